@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "zorvane/BuildConfig.h"
+
+namespace zorvane {
+
+// Where the play-data request goes and how long it may wait. The product uses the defaults;
+// tests point it at a loopback server and shorten the waits.
+struct RequestSettings {
+  std::string host = build::kPlayDataHost;
+  unsigned port = build::kPlayDataPort;
+  std::chrono::milliseconds connectTimeout{10'000};  // name resolution and connect
+  std::chrono::milliseconds idleTimeout{20'000};     // no data at all for this long
+  std::chrono::milliseconds totalTimeout{60'000};    // the whole request, all hops
+};
+
+// The play-data address of one album: http://host:port/photo2video/_.php?a=play&id=<id>, the id
+// percent-encoded (every byte but ALPHA DIGIT - . _ ~ as %XX, upper-case hex).
+std::string PlayDataAddress(const RequestSettings& settings, std::string_view albumId);
+
+}  // namespace zorvane

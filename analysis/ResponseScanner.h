@@ -1,0 +1,51 @@
+#pragma once
+// The API below is fixed (other code is written against it); the implementation is free.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvane {
+
+// The unread rest of the current play-data reply, 8-bit text exactly as received.
+// It only ever shrinks at the front. Positions count bytes from 1; 0 is "not found".
+class ReplyText {
+ public:
+  void Assign(std::string reply);    // the whole reply
+  void Clear();                      // empty
+  std::string_view View() const;     // the unread rest
+  std::size_t Length() const;
+  bool Empty() const;
+  std::size_t Find(std::string_view key);   // leftmost occurrence, 1-based; 0 when none
+  void Drop(std::ptrdiff_t n);              // removes the first n bytes (n <= 0: nothing)
+  // (private state: buffer, front offset, remembered marker positions)
+};
+
+// An ordered list of 8-bit texts: appends at the end, keeps duplicates and empty entries.
+using StringList = std::vector<std::string>;
+
+extern ReplyText ResponseText;                  // one per process
+extern std::unique_ptr<StringList> PictureList; // lives from FormCreate to FormClose
+
+// The text primitives.
+std::string_view Prefix(std::string_view text, std::ptrdiff_t n);
+std::string_view Trim(std::string_view text);
+
+// True when key occurs in ResponseText at a position greater than 1.
+bool Present(std::string_view key);
+
+// Takes the next value between start and end marker out of ResponseText.
+std::string ExtractValue(std::string_view start, std::string_view end);
+
+// The markers of the play-data reply.
+struct Markers {
+  std::string_view presenceKey;
+  std::string_view start;
+  std::string_view end;
+};
+inline constexpr Markers kSongMarkers{"song=", "song=\"", "\" >"};
+inline constexpr Markers kPictureMarkers{"path=", "path=\"", "\" />"};
+
+}  // namespace zorvane
