@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ struct RequestSettings {
   std::chrono::milliseconds connectTimeout{10'000};  // name resolution and connect
   std::chrono::milliseconds idleTimeout{20'000};     // no data at all for this long
   std::chrono::milliseconds totalTimeout{60'000};    // the whole request, all hops
+  // A body larger than this ends the request ("Reply larger than 256 MiB"); lowered only by tests.
+  std::size_t replyLimit = std::size_t{256} << 20;
 };
 
 // The play-data address of one album: http://host:port/photo2video/_.php?a=play&id=<id>, the id
