@@ -1,0 +1,298 @@
+#include "MediaPlayerPane.h"
+
+#include <QAudioOutput>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QSlider>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Failure.h"
+
+namespace zorvane {
+
+namespace {
+
+constexpr char kBackendVariable[] = "QT_MEDIA_BACKEND";
+
+// The pane's own texts.
+const QString kReady = QStringLiteral("就绪");
+const QString kConnecting = QStringLiteral("正在连接");
+const QString kBuffering = QStringLiteral("正在缓冲");
+const QString kPlaying = QStringLiteral("正在播放");
+const QString kPaused = QStringLiteral("已暂停");
+const QString kStopped = QStringLiteral("已停止");
+const QString kCannotPlay = QStringLiteral("无法播放此地址");
+
+QString FormatTime(qint64 ms) {
+  const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
+  return QStringLiteral("%1:%2")
+      .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::string ToCodePage936(const QString& text) {
+  QStringEncoder encoder("GBK");
+  const QByteArray bytes = encoder.encode(text);
+  return bytes.toStdString();
+}
+
+QToolButton* MakeButton(QWidget* parent, const char* name) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAutoRaise(true);
+  button->setIconSize(QSize(16, 16));
+  button->setFixedSize(24, 24);
+  return button;
+}
+
+}  // namespace
+
+void SelectMediaBackend() {
+  if (qEnvironmentVariableIsEmpty(kBackendVariable)) {
+    qputenv(kBackendVariable, "gstreamer");
+  }
+}
+
+MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent)
+    : QWidget(parent), settings_(settings) {
+  setObjectName(QStringLiteral("wmp1"));
+  setFixedSize(settings_.width, settings_.height);
+
+  player_ = new QMediaPlayer(this);
+  if (!player_->isAvailable()) {
+    QString cause = QStringLiteral("播放器无法创建：没有可用的多媒体后端");
+    if (!qEnvironmentVariableIsEmpty(kBackendVariable)) {
+      cause += QStringLiteral("（%1=%2）")
+                   .arg(QLatin1String(kBackendVariable), qEnvironmentVariable(kBackendVariable));
+    }
+    throw Failure(ToCodePage936(cause));
+  }
+  audioOutput_ = new QAudioOutput(this);
+  player_->setAudioOutput(audioOutput_);
+  audioOutput_->setVolume(std::clamp(settings_.volume, 0, 100) / 100.0);
+  audioOutput_->setMuted(settings_.mute);
+  player_->setPlaybackRate(settings_.rate);
+  player_->setLoops(std::max(settings_.playCount, 1));
+
+  // Two rows: the seek bar with its times, then the buttons, the status text and the volume.
+  playPauseButton_ = MakeButton(this, "playPauseButton");
+  stopButton_ = MakeButton(this, "stopButton");
+  stopButton_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+  stopButton_->setAccessibleName(QStringLiteral("停止"));
+  muteButton_ = MakeButton(this, "muteButton");
+  muteButton_->setCheckable(true);
+
+  seekSlider_ = new QSlider(Qt::Horizontal, this);
+  seekSlider_->setObjectName(QStringLiteral("seekSlider"));
+  seekSlider_->setRange(0, 0);
+  seekSlider_->setFocusPolicy(Qt::NoFocus);
+
+  timeLabel_ = new QLabel(this);
+  timeLabel_->setObjectName(QStringLiteral("timeLabel"));
+  timeLabel_->setTextFormat(Qt::PlainText);
+
+  statusLabel_ = new QLabel(this);
+  statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+  // Error texts come from the media framework and may look like markup: never interpret them.
+  statusLabel_->setTextFormat(Qt::PlainText);
+  statusLabel_->setTextInteractionFlags(Qt::NoTextInteraction);
+  statusLabel_->setMinimumWidth(0);
+  statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+  volumeSlider_ = new QSlider(Qt::Horizontal, this);
+  volumeSlider_->setObjectName(QStringLiteral("volumeSlider"));
+  volumeSlider_->setRange(0, 100);
+  volumeSlider_->setValue(std::clamp(settings_.volume, 0, 100));
+  volumeSlider_->setFixedWidth(80);
+  volumeSlider_->setFocusPolicy(Qt::NoFocus);
+  volumeSlider_->setAccessibleName(QStringLiteral("音量"));
+
+  auto* seekRow = new QHBoxLayout;
+  seekRow->setContentsMargins(0, 0, 0, 0);
+  seekRow->addWidget(seekSlider_, 1);
+  seekRow->addWidget(timeLabel_);
+  auto* controlRow = new QHBoxLayout;
+  controlRow->setContentsMargins(0, 0, 0, 0);
+  controlRow->setSpacing(2);
+  controlRow->addWidget(playPauseButton_);
+  controlRow->addWidget(stopButton_);
+  controlRow->addSpacing(6);
+  controlRow->addWidget(statusLabel_, 1);
+  controlRow->addWidget(muteButton_);
+  controlRow->addWidget(volumeSlider_);
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(4, 2, 4, 2);
+  rows->setSpacing(2);
+  rows->addLayout(seekRow);
+  rows->addLayout(controlRow);
+
+  if (settings_.uiMode == PlayerUiMode::None) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(playPauseButton_), static_cast<QWidget*>(stopButton_),
+          static_cast<QWidget*>(seekSlider_), static_cast<QWidget*>(timeLabel_),
+          static_cast<QWidget*>(muteButton_), static_cast<QWidget*>(volumeSlider_)}) {
+      control->hide();
+    }
+  }
+
+  contextMenu_ = new QMenu(this);
+  contextMenu_->setObjectName(QStringLiteral("contextMenu"));
+  QAction* playPauseAction = contextMenu_->addAction(QStringLiteral("播放/暂停"));
+  playPauseAction->setObjectName(QStringLiteral("playPauseAction"));
+  QAction* stopAction = contextMenu_->addAction(QStringLiteral("停止"));
+  stopAction->setObjectName(QStringLiteral("stopAction"));
+  QAction* muteAction = contextMenu_->addAction(QStringLiteral("静音"));
+  muteAction->setObjectName(QStringLiteral("muteAction"));
+  connect(playPauseAction, &QAction::triggered, this, &MediaPlayerPane::togglePlayPause);
+  connect(stopAction, &QAction::triggered, player_, &QMediaPlayer::stop);
+  connect(muteAction, &QAction::triggered, this, &MediaPlayerPane::toggleMute);
+  setContextMenuPolicy(settings_.enableContextMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+
+  connect(playPauseButton_, &QToolButton::clicked, this, &MediaPlayerPane::togglePlayPause);
+  connect(stopButton_, &QToolButton::clicked, player_, &QMediaPlayer::stop);
+  connect(muteButton_, &QToolButton::clicked, this, &MediaPlayerPane::toggleMute);
+  connect(volumeSlider_, &QSlider::valueChanged, audioOutput_,
+          [this](int value) { audioOutput_->setVolume(value / 100.0); });
+  connect(seekSlider_, &QSlider::sliderPressed, this, [this] { seeking_ = true; });
+  connect(seekSlider_, &QSlider::sliderReleased, this, [this] {
+    seeking_ = false;
+    player_->setPosition(seekSlider_->value());
+  });
+  connect(seekSlider_, &QSlider::actionTriggered, this, [this](int action) {
+    // Clicks and keys on the bar (not a drag) jump at once.
+    if (action != QAbstractSlider::SliderMove && !seeking_) {
+      player_->setPosition(seekSlider_->sliderPosition());
+    }
+  });
+
+  connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] {
+    updatePlayPauseButton();
+    updateStatus();
+  });
+  connect(player_, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayerPane::updateStatus);
+  connect(player_, &QMediaPlayer::errorOccurred, this,
+          [this](QMediaPlayer::Error error, const QString& text) {
+            if (error == QMediaPlayer::NoError || !firstError_.isNull()) return;
+            firstError_ = text.isEmpty() ? QStringLiteral("?") : text;
+            updateStatus();
+          });
+  connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+    seekSlider_->setRange(0, static_cast<int>(std::min<qint64>(duration, INT_MAX)));
+    updateTimes();
+  });
+  connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+    if (!seeking_) {
+      seekSlider_->setValue(static_cast<int>(std::min<qint64>(position, INT_MAX)));
+    }
+    updateTimes();
+  });
+  connect(audioOutput_, &QAudioOutput::mutedChanged, this, &MediaPlayerPane::updateMuteButton);
+  connect(audioOutput_, &QAudioOutput::volumeChanged, this, [this](float volume) {
+    const int value = qRound(volume * 100);
+    if (volumeSlider_->value() != value) volumeSlider_->setValue(value);
+  });
+
+  setEnabled(settings_.enabled);
+  updatePlayPauseButton();
+  updateMuteButton();
+  updateTimes();
+  updateStatus();
+
+  if (!settings_.url.empty() && settings_.autoStart) {
+    PlayMedia(settings_.url);
+  }
+}
+
+MediaPlayerPane::~MediaPlayerPane() {
+  // Stop the pipeline before the output it feeds goes away.
+  if (player_ != nullptr) player_->stop();
+}
+
+void MediaPlayerPane::PlayMedia(const std::string& address) {
+  QStringDecoder decoder("GBK");
+  const QString text = decoder.decode(QByteArrayView(address.data(), qsizetype(address.size())));
+  firstError_ = QString();
+  player_->setSource(QUrl::fromUserInput(text));
+  player_->play();
+  updateStatus();
+}
+
+QString MediaPlayerPane::statusText() const { return statusLabel_->text(); }
+
+void MediaPlayerPane::contextMenuEvent(QContextMenuEvent* event) {
+  contextMenu_->popup(event->globalPos());
+  event->accept();
+}
+
+void MediaPlayerPane::togglePlayPause() {
+  if (player_->playbackState() == QMediaPlayer::PlayingState) {
+    player_->pause();
+  } else {
+    player_->play();
+  }
+}
+
+void MediaPlayerPane::toggleMute() { audioOutput_->setMuted(!audioOutput_->isMuted()); }
+
+void MediaPlayerPane::updateStatus() {
+  QString text;
+  const QMediaPlayer::MediaStatus media = player_->mediaStatus();
+  if (!firstError_.isNull()) {
+    text = kCannotPlay + QStringLiteral("：") + firstError_;
+  } else if (media == QMediaPlayer::InvalidMedia) {
+    text = kCannotPlay;
+  } else if (media == QMediaPlayer::NoMedia) {
+    text = kReady;
+  } else if (media == QMediaPlayer::LoadingMedia) {
+    text = kConnecting;
+  } else {
+    switch (player_->playbackState()) {
+      case QMediaPlayer::PlayingState:
+        text = (media == QMediaPlayer::StalledMedia || media == QMediaPlayer::BufferingMedia)
+                   ? kBuffering
+                   : kPlaying;
+        break;
+      case QMediaPlayer::PausedState:
+        text = kPaused;
+        break;
+      case QMediaPlayer::StoppedState:
+        text = kStopped;
+        break;
+    }
+  }
+  if (text != statusLabel_->text()) {
+    statusLabel_->setText(text);
+    emit statusTextChanged(text);
+  }
+}
+
+void MediaPlayerPane::updatePlayPauseButton() {
+  const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
+  playPauseButton_->setIcon(
+      style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+  playPauseButton_->setAccessibleName(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+}
+
+void MediaPlayerPane::updateMuteButton() {
+  const bool muted = audioOutput_->isMuted();
+  muteButton_->setChecked(muted);
+  muteButton_->setIcon(
+      style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+  muteButton_->setAccessibleName(muted ? QStringLiteral("取消静音") : QStringLiteral("静音"));
+}
+
+void MediaPlayerPane::updateTimes() {
+  timeLabel_->setText(FormatTime(player_->position()) + QStringLiteral(" / ") +
+                      FormatTime(player_->duration()));
+}
+
+}  // namespace zorvane
