@@ -13,21 +13,41 @@ namespace zorvane {
 // It only ever shrinks at the front. Positions count bytes from 1; 0 is "not found".
 class ReplyText {
  public:
-  void Assign(std::string reply);    // the whole reply
-  void Clear();                      // empty
-  std::string_view View() const;     // the unread rest
+  void Assign(std::string reply);  // the whole reply
+  void Clear();                    // empty
+  std::string_view View() const;   // the unread rest
   std::size_t Length() const;
   bool Empty() const;
-  std::size_t Find(std::string_view key);   // leftmost occurrence, 1-based; 0 when none
-  void Drop(std::ptrdiff_t n);              // removes the first n bytes (n <= 0: nothing)
-  // (private state: buffer, front offset, remembered marker positions)
+  std::size_t Find(std::string_view key);  // leftmost occurrence, 1-based; 0 when none
+  void Drop(std::ptrdiff_t n);             // removes the first n bytes (n <= 0: nothing)
+
+ private:
+  // Where a key was last searched for: the index in buffer_ of its leftmost occurrence at or
+  // after the front of that time, or npos when it did not occur up to the end. Because the text
+  // only shrinks at the front, this stays the answer until the front passes it, so a scan of a
+  // whole reply searches each byte a bounded number of times, however broken the reply is.
+  struct Remembered {
+    std::string key;
+    std::size_t at = 0;
+  };
+  static constexpr std::size_t kRememberedKeys = 8;
+
+  bool StillValid(const Remembered& entry) const;
+  std::size_t Search(std::string_view key, std::size_t from) const;
+  void Remember(std::string_view key, std::size_t at);
+
+  std::string buffer_;
+  std::size_t front_ = 0;  // index in buffer_ of the first unread byte
+  Remembered remembered_[kRememberedKeys];
+  std::size_t rememberedCount_ = 0;
+  std::size_t nextToReplace_ = 0;
 };
 
 // An ordered list of 8-bit texts: appends at the end, keeps duplicates and empty entries.
 using StringList = std::vector<std::string>;
 
-extern ReplyText ResponseText;                  // one per process
-extern std::unique_ptr<StringList> PictureList; // lives from FormCreate to FormClose
+extern ReplyText ResponseText;                   // one per process
+extern std::unique_ptr<StringList> PictureList;  // lives from FormCreate to FormClose
 
 // The text primitives.
 std::string_view Prefix(std::string_view text, std::ptrdiff_t n);

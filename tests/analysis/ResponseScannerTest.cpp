@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ResponseScanner.h"
+
+namespace zorvane {
+namespace {
+
+using namespace std::string_literals;
+
+// The scanner as the system has always described it: search from the front, erase the front.
+// The real scanner must give exactly these results, however it gets them.
+struct LiteralReply {
+  std::string text;
+
+  std::size_t Find(std::string_view key) const {
+    if (key.empty() || text.size() < key.size()) return 0;
+    const std::size_t at = text.find(key);
+    return at == std::string::npos ? 0 : at + 1;
+  }
+  bool Present(std::string_view key) const { return Find(key) > 1; }
+  void Drop(std::ptrdiff_t n) {
+    if (n > 0) text.erase(0, std::min<std::size_t>(static_cast<std::size_t>(n), text.size()));
+  }
+  std::string ExtractValue(std::string_view start, std::string_view end) {
+    const auto p = static_cast<std::ptrdiff_t>(Find(start));
+    Drop(p + static_cast<std::ptrdiff_t>(start.size()) - 1);
+    const auto q = static_cast<std::ptrdiff_t>(Find(end));
+    std::string value = q <= 1 ? "" : text.substr(0, static_cast<std::size_t>(q - 1));
+    while (!value.empty() && static_cast<unsigned char>(value.back()) <= 0x20) value.pop_back();
+    std::size_t lead = 0;
+    while (lead < value.size() && static_cast<unsigned char>(value[lead]) <= 0x20) ++lead;
+    value.erase(0, lead);
+    Drop(q + static_cast<std::ptrdiff_t>(end.size()));
+    return value;
+  }
+};
+
+// Takes pictures the way a run does; the Part's own argument bounds the loop, the cap catches a
+// scanner that stops removing text.
+template <typename Take, typename IsPresent>
+std::vector<std::string> TakeAll(Take take, IsPresent present) {
+  std::vector<std::string> values;
+  for (int guard = 0; present(); ++guard) {
+    if (guard > 100'000) {
+      ADD_FAILURE() << "picture loop does not end";
+      break;
+    }
+    values.push_back(take());
+  }
+  return values;
+}
+
+std::vector<std::string> TakePictures() {
+  return TakeAll([] { return ExtractValue(kPictureMarkers.start, kPictureMarkers.end); },
+                 [] { return Present(kPictureMarkers.presenceKey); });
+}
+
+TEST(ResponseScannerTest, WorkedExample) {
+  ResponseText.Assign("<m song=\"a.mp3\" >\r\n<p path=\" b.jpg \" />\r\n");
+  EXPECT_EQ(ExtractValue(kSongMarkers.start, kSongMarkers.end), "a.mp3");
+  // The CR after the song's end marker went with it.
+  EXPECT_EQ(ResponseText.View(), "\n<p path=\" b.jpg \" />\r\n");
+  EXPECT_EQ(ExtractValue(kPictureMarkers.start, kPictureMarkers.end), "b.jpg");
+  EXPECT_EQ(ResponseText.View(), "\n");
+}
+
+struct ExtractCase {
+  const char* name;
+  std::string reply;
+  Markers markers;
+  std::string value;
+  std::string rest;
+};
+
+TEST(ResponseScannerTest, ExtractValueCases) {
+  const ExtractCase cases[] = {
+      {"empty reply", "", kSongMarkers, "", ""},
+      {"start marker at the very first byte", "song=\"a\" >xy", kSongMarkers, "a", "y"},
+      // S missing: length(S) - 1 bytes go, the value is what stands before the first E.
+      {"start marker broken by a space", "<p path= \"x.jpg\" />\r\nmore", kPictureMarkers,
+       "th= \"x.jpg", "\nmore"},
+      // E missing: an empty value, and length(E) bytes go.
+      {"song end marker without its space", "x song=\"a.mp3\">\r\n", kSongMarkers, "", "p3\">\r\n"},
+      {"neither marker", "abcdefghijkl", kPictureMarkers, "", "jkl"},
+      {"blanks and control bytes around the value", "path=\"\t \x01 a b \r\n\0\" />!rest"s,
+       kPictureMarkers, "a b", "rest"},
+      {"high bytes at the ends stay", "path=\"\xa1\xfe a \xa1\" />\r\n", kPictureMarkers,
+       "\xa1\xfe a \xa1", "\n"},
+      {"empty value", "path=\"\" />\r\n", kPictureMarkers, "", "\n"},
+      {"end marker directly at the end of the reply", "path=\"a\" />", kPictureMarkers, "a", ""},
+      {"picture end marker without its space runs on to the next one",
+       "path=\"a.jpg\"/>\r\n<p path=\"b.jpg\" />\r\n", kPictureMarkers,
+       "a.jpg\"/>\r\n<p path=\"b.jpg", "\n"},
+      {"a match may start on the second byte of a double-byte character",
+       "\xb0sog\xa1song=\"v\" >\r\n", kSongMarkers, "v", "\n"},
+      {"markers are case-sensitive", "SONG=\"v\" >\r\n", kSongMarkers, "\"v", "\n"},
+  };
+  for (const ExtractCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResponseText.Assign(c.reply);
+    EXPECT_EQ(ExtractValue(c.markers.start, c.markers.end), c.value);
+    EXPECT_EQ(ResponseText.View(), c.rest);
+  }
+}
+
+TEST(ResponseScannerTest, PresentCases) {
+  struct Case {
+    std::string text;
+    std::string_view key;
+    bool present;
+  };
+  const Case cases[] = {
+      {"", "song=", false},
+      {"song=\"a\" >", "song=", false},  // at the very first byte: counts as absent
+      {" song=\"a\" >", "song=", true},
+      {"song=song=", "song=", false},  // the leftmost occurrence decides
+      {"x path=", "song=", false},
+      {"xsong", "song=", false},  // shorter than the key
+      {"x SONG=", "song=", false},
+      {"xsong=", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " / " + std::string(c.key));
+    ResponseText.Assign(c.text);
+    EXPECT_EQ(Present(c.key), c.present);
+  }
+}
+
+TEST(ResponseScannerTest, PictureLoopCases) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::vector<std::string> pictures;
+  };
+  const Case cases[] = {
+      {"separated by CR LF", "<p path=\"a\" />\r\n<p path=\"b\" />\r\n", {"a", "b"}},
+      {"separated by two bytes", "x path=\"a\" />..path=\"b\" />", {"a", "b"}},
+      // One byte goes with the end marker, so the next key stands at the first byte.
+      {"separated by one byte", "x path=\"a\" /> path=\"b\" />", {"a"}},
+      {"nothing between", "x path=\"a\" />path=\"b\" />\r\npath=\"c\" />", {"a", "c"}},
+      {"empty entries and duplicates stay",
+       "x path=\"\" />\r\npath=\"a\" />\r\npath=\"a\" />\r\n",
+       {"", "a", "a"}},
+      // The broken entry's key keeps Present true; the next good start marker is taken.
+      {"broken start marker before a good one",
+       "<p path= \"a.jpg\" />\r\n<p path=\"b.jpg\" />\r\n",
+       {"b.jpg"}},
+      {"only broken start markers", "<p path= \"a.jpg\" />\r\n", {"th= \"a.jpg"}},
+      {"reply begins with the key", "path=\"a\" />\r\npath=\"b\" />\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResponseText.Assign(c.reply);
+    EXPECT_EQ(TakePictures(), c.pictures);
+  }
+}
+
+TEST(ResponseScannerTest, PrefixAndTrim) {
+  EXPECT_EQ(Prefix("abc", -1), "");
+  EXPECT_EQ(Prefix("abc", 0), "");
+  EXPECT_EQ(Prefix("abc", 2), "ab");
+  EXPECT_EQ(Prefix("abc", 9), "abc");
+  EXPECT_EQ(Trim(" \t\r\n\x1f"), "");
+  EXPECT_EQ(Trim("\x7f a  b \x80"), "\x7f a  b \x80");
+}
+
+TEST(ResponseScannerTest, ClearEmptiesAndForgets) {
+  ResponseText.Assign("xx song=\"a\" >");
+  ASSERT_EQ(ResponseText.Find("song="), 4u);
+  ResponseText.Clear();
+  EXPECT_TRUE(ResponseText.Empty());
+  EXPECT_EQ(ResponseText.Find("song="), 0u);
+  // A new reply must not answer from what was remembered about the old one.
+  ResponseText.Assign("song= song=");
+  EXPECT_EQ(ResponseText.Find("song="), 1u);
+}
+
+// --- The remembered positions against the literal algorithm --------------------------------
+
+// Marker pieces, broken and whole, so that random replies hit every case of the algorithm.
+const std::vector<std::string> kPieces = {
+    "path=\"", "path=", "path= \"", "\" />", "\"/>",     "\" >", "\">",   "song=\"",
+    "song=",   "\"",    " ",        "/",     ">",        "\r\n", "a.jpg", "x",
+    "pa",      "th=",   "so",       "ng=\"", "\xa1\xfe", "<p ",  "\t",    "\0"s};
+
+const std::vector<std::string> kKeys = {"path=", "path=\"", "song=", "song=\"", "\" />", "\" >",
+                                        "pa",    "\"",      "=",     "p",       "th=\"", ">"};
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::size_t Below(std::size_t n) {  // splitmix64: the same sequence everywhere
+    state_ += 0x9e3779b97f4a7c15ULL;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<std::size_t>((z ^ (z >> 31)) % n);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+std::string RandomReply(Random& random) {
+  std::string reply;
+  const std::size_t pieces = random.Below(120);
+  for (std::size_t i = 0; i < pieces; ++i) reply += kPieces[random.Below(kPieces.size())];
+  return reply;
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// What a run takes out of a reply, and the text left after each value.
+std::vector<std::string> RunScan(const std::string& reply) {
+  std::vector<std::string> trace;
+  ResponseText.Assign(reply);
+  if (Present(kSongMarkers.presenceKey)) {
+    trace.push_back(ExtractValue(kSongMarkers.start, kSongMarkers.end));
+    trace.emplace_back(ResponseText.View());
+  }
+  for (int guard = 0; Present(kPictureMarkers.presenceKey) && guard < 100'000; ++guard) {
+    trace.push_back(ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
+    trace.emplace_back(ResponseText.View());
+  }
+  return trace;
+}
+
+std::vector<std::string> LiteralScan(const std::string& reply) {
+  std::vector<std::string> trace;
+  LiteralReply literal{reply};
+  if (literal.Present(kSongMarkers.presenceKey)) {
+    trace.push_back(literal.ExtractValue(kSongMarkers.start, kSongMarkers.end));
+    trace.push_back(literal.text);
+  }
+  for (int guard = 0; literal.Present(kPictureMarkers.presenceKey) && guard < 100'000; ++guard) {
+    trace.push_back(literal.ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
+    trace.push_back(literal.text);
+  }
+  return trace;
+}
+
+TEST(ResponseScannerTest, SameAsLiteralOnMalformedReplies) {
+  const std::string replies[] = {
+      Repeat("path= \"x\" />", 40),
+      Repeat("<p path= \"x\" />\r\n", 20) + "<p path=\"y\" />\r\n" + Repeat("path= \"z\" />", 5),
+      Repeat("path=\"a\"/>\r\n", 30) + "path=\"b\" />",
+      Repeat("song=\"a\">\r\n", 10) + Repeat("x path=\"a\" />", 10),
+      Repeat("x path=\"a\" /> ", 10),
+      Repeat("\" />", 50) + "path=",
+      Repeat("path=", 30),
+      Repeat("path=\"", 30),
+      Repeat("\"", 100),
+      "x" + Repeat("pathpath=path=\"\" /\" />", 20),
+  };
+  for (const std::string& reply : replies) {
+    SCOPED_TRACE(reply);
+    EXPECT_EQ(RunScan(reply), LiteralScan(reply));
+  }
+}
+
+TEST(ResponseScannerTest, SameAsLiteralOnRandomReplies) {
+  Random random(20261218);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string reply = RandomReply(random);
+    ASSERT_EQ(RunScan(reply), LiteralScan(reply)) << "round " << round << ": " << reply;
+  }
+}
+
+// Any mix of searches, drops and values, with more keys than are remembered and new replies in
+// between, must answer as the literal algorithm does.
+TEST(ResponseScannerTest, SameAsLiteralUnderRandomOperations) {
+  Random random(42);
+  LiteralReply literal;
+  ResponseText.Clear();
+  for (int step = 0; step < 20'000; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    switch (random.Below(10)) {
+      case 0: {
+        literal.text = RandomReply(random);
+        ResponseText.Assign(literal.text);
+        break;
+      }
+      case 1:
+      case 2: {
+        const auto n = static_cast<std::ptrdiff_t>(random.Below(12)) - 2;
+        literal.Drop(n);
+        ResponseText.Drop(n);
+        break;
+      }
+      case 3: {
+        const Markers& m = random.Below(2) == 0 ? kSongMarkers : kPictureMarkers;
+        ASSERT_EQ(ExtractValue(m.start, m.end), literal.ExtractValue(m.start, m.end));
+        break;
+      }
+      default: {
+        const std::string& key = kKeys[random.Below(kKeys.size())];
+        ASSERT_EQ(ResponseText.Find(key), literal.Find(key)) << key;
+        break;
+      }
+    }
+    ASSERT_EQ(ResponseText.View(), literal.text);
+  }
+}
+
+}  // namespace
+}  // namespace zorvane
