@@ -1,0 +1,556 @@
+// The play-data request on the real libcurl client against a scripted loopback server: the exact
+// bytes that go out, every kind of redirect, every body framing and every failure text.
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Failure.h"
+#include "HttpClient.h"
+#include "PlayDataRequest.h"
+#include "ScriptedServer.h"
+
+namespace zorvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Exchange;
+using test::Reply;
+using test::ScriptedServer;
+
+constexpr char kClosed[] = "failure: Connection Closed Gracefully.";
+constexpr char kReset[] = "failure: Socket Error # 104\r\nConnection reset by peer";
+constexpr char kTimedOut[] = "failure: Socket Error # 110\r\nConnection timed out";
+constexpr char kInvalid[] = "failure: Invalid HTTP response";
+
+RequestSettings Loopback(const ScriptedServer& server) {
+  RequestSettings settings;
+  settings.host = "127.0.0.1";
+  settings.port = server.port();
+  settings.connectTimeout = 5s;
+  settings.idleTimeout = 5s;
+  settings.totalTimeout = 20s;
+  return settings;
+}
+
+// What Get gave: "body: <bytes>" or "failure: <text>", so that one comparison shows both.
+std::string Fetch(const RequestSettings& settings, const std::string& address,
+                  bool redirects = true) {
+  HttpClient client(settings);
+  client.HandleRedirects = redirects;
+  try {
+    return "body: " + client.Get(address);
+  } catch (const Failure& failure) {
+    return "failure: " + failure.text();
+  }
+}
+
+std::string Fetch(const ScriptedServer& server, const std::string& path = "/",
+                  bool redirects = true) {
+  return Fetch(Loopback(server), server.Address(path), redirects);
+}
+
+std::string Body(const std::string& bytes) { return "body: " + bytes; }
+
+std::string Ok(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string Redirect(const std::string& location, const std::string& status = "302 Found") {
+  return "HTTP/1.1 " + status + "\r\nLocation: " + location + "\r\nContent-Length: 3\r\n\r\nhop";
+}
+
+std::string ExpectedRequest(const std::string& target, const std::string& hostPort) {
+  return "GET " + target +
+         " HTTP/1.1\r\n"
+         "Content-Type: text/html\r\n"
+         "Host: " +
+         hostPort +
+         "\r\n"
+         "Accept: text/html, */*\r\n"
+         "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+         "\r\n";
+}
+
+std::string HostPort(const ScriptedServer& server) {
+  return "127.0.0.1:" + std::to_string(server.port());
+}
+
+std::string AllByteValues() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  return bytes;
+}
+
+std::string Chunked(const std::string& bytes) {
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", bytes.size());
+  return std::string(size) + "\r\n" + bytes + "\r\n0\r\n\r\n";
+}
+
+// Replaces every "{A}" and "{B}" with the ports of the two servers.
+std::string WithPorts(std::string text, const ScriptedServer& a, const ScriptedServer& b) {
+  for (auto [key, port] : {std::pair{"{A}", a.port()}, std::pair{"{B}", b.port()}}) {
+    for (auto at = text.find(key); at != std::string::npos; at = text.find(key)) {
+      text.replace(at, 3, std::to_string(port));
+    }
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The request line and headers, byte for byte, with the album id in its safe form.
+
+struct IdCase {
+  const char* name;
+  std::string albumId;
+  std::string query;  // what the id becomes in the request line
+};
+
+class RequestBytes : public testing::TestWithParam<IdCase> {};
+
+TEST_P(RequestBytes, AreExactlyTheRequestLineAndFourHeaders) {
+  ScriptedServer server({Reply(Ok("x"))});
+  const RequestSettings settings = Loopback(server);
+  EXPECT_EQ(Fetch(settings, PlayDataAddress(settings, GetParam().albumId)), Body("x"));
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0],
+            ExpectedRequest("/photo2video/_.php?a=play&id=" + GetParam().query, HostPort(server)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, RequestBytes,
+    testing::Values(IdCase{"Ordinary", "3kx9_a-b.c~d", "3kx9_a-b.c~d"}, IdCase{"Empty", "", ""},
+                    IdCase{"Space", "a b", "a%20b"}, IdCase{"Hash", "a#b", "a%23b"},
+                    IdCase{"Ampersand", "a&id=b", "a%26id%3Db"}, IdCase{"Percent", "%41", "%2541"},
+                    IdCase{"CrLf", "a\r\nX-Injected: 1", "a%0D%0AX-Injected%3A%201"},
+                    IdCase{"HighBytes", "\xb2\xe2\xca\xd4\x80\xff", "%B2%E2%CA%D4%80%FF"},
+                    IdCase{"Nul", std::string("a\0b", 3), "a%00b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayDataAddress, EncodesEveryByteLikeCurl) {
+  CURL* curl = curl_easy_init();
+  ASSERT_NE(curl, nullptr);
+  RequestSettings settings;
+  settings.host = "photo.example";
+  settings.port = 88;
+  const std::string prefix = "http://photo.example:88/photo2video/_.php?a=play&id=";
+  for (int i = 0; i < 256; ++i) {
+    const std::string id = std::string("x") + static_cast<char>(i) + "y";
+    char* escaped = curl_easy_escape(curl, id.data(), static_cast<int>(id.size()));
+    ASSERT_NE(escaped, nullptr);
+    EXPECT_EQ(PlayDataAddress(settings, id), prefix + escaped) << "byte " << i;
+    curl_free(escaped);
+  }
+  curl_easy_cleanup(curl);
+}
+
+// The Host line carries the port even where it is the scheme's default.
+TEST(RequestBytesOnPort80, HostKeepsTheDefaultPort) {
+  std::optional<ScriptedServer> server;
+  try {
+    server.emplace(std::vector<Exchange>{Reply(Ok("x"))}, 80);
+  } catch (const std::exception& error) {
+    GTEST_SKIP() << "port 80 is not available here: " << error.what();
+  }
+  RequestSettings settings = Loopback(*server);
+  EXPECT_EQ(Fetch(settings, "http://127.0.0.1/p"), Body("x"));
+  EXPECT_EQ(server->Requests().at(0), ExpectedRequest("/p", "127.0.0.1:80"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Redirects: server A answers the first request with status + Location; the next request goes to
+// A again or to B (another port), and its bytes must be the same four headers with its own Host.
+
+struct RedirectCase {
+  const char* name;
+  std::string start;     // path of the first request on A
+  std::string response;  // A's first response
+  char target;           // 'A' or 'B': where the second request goes
+  std::string path;      // the second request's target
+};
+
+class Redirects : public testing::TestWithParam<RedirectCase> {};
+
+TEST_P(Redirects, AreFollowedWithTheSameHeadersAndTheNewHost) {
+  const RedirectCase& c = GetParam();
+  ScriptedServer a;
+  ScriptedServer b;
+  a.Add(Reply(WithPorts(c.response, a, b)));
+  (c.target == 'A' ? a : b).Add(Reply(Ok("final")));
+
+  EXPECT_EQ(Fetch(a, c.start), Body("final"));
+  const ScriptedServer& target = c.target == 'A' ? a : b;
+  const auto requests = target.Requests();
+  ASSERT_EQ(requests.size(), c.target == 'A' ? 2u : 1u);
+  EXPECT_EQ(requests.back(), ExpectedRequest(c.path, HostPort(target)));
+  EXPECT_EQ(a.Requests().at(0), ExpectedRequest(c.start, HostPort(a)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Redirects,
+    testing::Values(
+        RedirectCase{"Absolute", "/a/b", Redirect("http://127.0.0.1:{A}/x/y?z=1"), 'A', "/x/y?z=1"},
+        RedirectCase{"CrossPort", "/a/b", Redirect("http://127.0.0.1:{B}/other"), 'B', "/other"},
+        RedirectCase{"SchemeRelative", "/a/b", Redirect("//127.0.0.1:{B}/sr?q"), 'B', "/sr?q"},
+        RedirectCase{"HostRelative", "/a/b?q=1", Redirect("/root/c"), 'A', "/root/c"},
+        RedirectCase{"PathRelative", "/a/b?q=1", Redirect("c/d"), 'A', "/a/c/d"},
+        RedirectCase{"DotSegments", "/a/b/c", Redirect("../up"), 'A', "/a/up"},
+        RedirectCase{"QueryOnly", "/a/b?q=1", Redirect("?n=2"), 'A', "/a/b?n=2"},
+        RedirectCase{"FragmentOnly", "/a/b?q=1", Redirect("#part"), 'A', "/a/b?q=1"},
+        RedirectCase{"TrimmedLocation", "/a", Redirect(" \t/trimmed \t"), 'A', "/trimmed"},
+        RedirectCase{"SpaceInLocation", "/a", Redirect("/with space"), 'A', "/with%20space"},
+        RedirectCase{"Status301", "/a", Redirect("/n", "301 Moved Permanently"), 'A', "/n"},
+        RedirectCase{"Status303", "/a", Redirect("/n", "303 See Other"), 'A', "/n"},
+        RedirectCase{"Status307", "/a", Redirect("/n", "307 Temporary Redirect"), 'A', "/n"},
+        RedirectCase{"Status308", "/a", Redirect("/n", "308 Permanent Redirect"), 'A', "/n"},
+        RedirectCase{"OkWithLocation", "/a", Redirect("/n", "200 OK"), 'A', "/n"},
+        RedirectCase{"NotFoundWithLocation", "/a", Redirect("/n", "404 Not Found"), 'A', "/n"},
+        RedirectCase{"NotModifiedWithLocation", "/a",
+                     "HTTP/1.1 304 Not Modified\r\nLocation: /n\r\n\r\n", 'A', "/n"},
+        RedirectCase{"LowerCaseHeaderName", "/a",
+                     "HTTP/1.1 302 Found\r\nlocation: /n\r\nContent-Length: 0\r\n\r\n", 'A', "/n"},
+        RedirectCase{"AfterContinue", "/a", "HTTP/1.1 100 Continue\r\n\r\n" + Redirect("/n"), 'A',
+                     "/n"},
+        RedirectCase{"ChunkedHopBody", "/a",
+                     "HTTP/1.1 302 Found\r\nLocation: /n\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                         Chunked("hop body"),
+                     'A', "/n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Redirects, ToANamedHostResolveItAndNameItInHost) {
+  ScriptedServer a;
+  a.Add(Reply(Redirect("http://localhost:" + std::to_string(a.port()) + "/named")));
+  a.Add(Reply(Ok("final")));
+  EXPECT_EQ(Fetch(a, "/a"), Body("final"));
+  ASSERT_EQ(a.Requests().size(), 2u);
+  EXPECT_EQ(a.Requests()[1], ExpectedRequest("/named", "localhost:" + std::to_string(a.port())));
+}
+
+// A Location among a chunked body's trailers is not a redirect.
+TEST(Redirects, LocationInTrailersIsIgnored) {
+  ScriptedServer a(
+      {Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+             "4\r\nbody\r\n0\r\nLocation: /trailer\r\n\r\n")});
+  EXPECT_EQ(Fetch(a), Body("body"));
+  EXPECT_EQ(a.Connections(), 1u);
+}
+
+TEST(Redirects, AreNotFollowedWhenSwitchedOff) {
+  ScriptedServer a({Reply(Redirect("/n")), Reply(Redirect("/n", "200 OK"))});
+  EXPECT_EQ(Fetch(a, "/", false), "failure: HTTP/1.1 302 Found");
+  EXPECT_EQ(Fetch(a, "/", false), Body("hop"));
+  EXPECT_EQ(a.Connections(), 2u);
+}
+
+// Fifteen redirects are followed; the sixteenth fails.
+TEST(Redirects, StopAfterFifteenHops) {
+  for (const auto& [redirects, expected] :
+       {std::pair{15, Body("final")}, std::pair{16, std::string("failure: Too many redirects")}}) {
+    SCOPED_TRACE(redirects);
+    ScriptedServer a;
+    for (int i = 0; i < redirects; ++i) a.Add(Reply(Redirect("/hop" + std::to_string(i + 1))));
+    a.Add(Reply(Ok("final")));
+    EXPECT_EQ(Fetch(a, "/hop0"), expected);
+    const auto requests = a.Requests();
+    ASSERT_EQ(requests.size(), 16u);
+    EXPECT_EQ(requests.back(), ExpectedRequest("/hop15", HostPort(a)));
+  }
+}
+
+TEST(Redirects, LoopFailsWithTooManyRedirects) {
+  ScriptedServer a;
+  for (int i = 0; i < 20; ++i) a.Add(Reply(Redirect("/loop", "301 Moved Permanently")));
+  EXPECT_EQ(Fetch(a, "/loop"), "failure: Too many redirects");
+  EXPECT_EQ(a.Connections(), 16u);
+}
+
+// https is followed, but no TLS is spoken here: the failure is libcurl's own message, the same
+// one that a plain libcurl transfer to that server reports.
+TEST(Redirects, HttpsTargetFailsWithLibcurlsMessage) {
+  const auto notTls = [] { return Exchange().NoRead().Send("HTTP/1.1 200 OK\r\n\r\n"); };
+  ScriptedServer tls({notTls(), notTls()});
+  ScriptedServer a({Reply(Redirect("https://127.0.0.1:" + std::to_string(tls.port()) + "/s"))});
+
+  const std::string result = Fetch(a, "/");
+
+  CURL* curl = curl_easy_init();
+  ASSERT_NE(curl, nullptr);
+  char error[CURL_ERROR_SIZE] = {};
+  const std::string address = "https://127.0.0.1:" + std::to_string(tls.port()) + "/s";
+  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
+  const CURLcode rc = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  ASSERT_NE(rc, CURLE_OK);
+  ASSERT_STRNE(error, "");
+  EXPECT_EQ(result, std::string("failure: ") + error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Framing of the final body: its bytes exactly, however it is delimited.
+
+struct FramingCase {
+  const char* name;
+  Exchange exchange;
+  std::string body;
+};
+
+class Framing : public testing::TestWithParam<FramingCase> {};
+
+TEST_P(Framing, GivesTheBodyBytesExactly) {
+  ScriptedServer server({GetParam().exchange});
+  EXPECT_EQ(Fetch(server), Body(GetParam().body));
+}
+
+const std::string kGzip(
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x4b\x04\x00\x43\xbe\xb7\xe8\x01"
+    "\x00\x00\x00",
+    21);
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Framing,
+    testing::Values(
+        FramingCase{"Length", Reply(Ok("song=\"a.mp3\" >")), "song=\"a.mp3\" >"},
+        FramingCase{"LengthAllBytes", Reply(Ok(AllByteValues())), AllByteValues()},
+        // The body ends at its length although the server keeps the connection open.
+        FramingCase{"LengthConnectionHeldOpen", Exchange().Send(Ok("held")).Hold(), "held"},
+        FramingCase{"ChunkedExtensionsTrailers",
+                    Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "5;name=value\r\nhello\r\n6; x=\"y\"\r\n world\r\n"
+                          "0\r\nX-Trailer: t\r\n\r\n"),
+                    "hello world"},
+        FramingCase{"ChunkedAllBytes",
+                    Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                          Chunked(AllByteValues())),
+                    AllByteValues()},
+        FramingCase{"CloseDelimited10", Reply("HTTP/1.0 200 OK\r\n\r\n" + AllByteValues()),
+                    AllByteValues()},
+        FramingCase{"CloseDelimitedConnectionClose",
+                    Reply("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil close"),
+                    "until close"},
+        FramingCase{"EmptyLength", Reply(Ok("")), ""},
+        FramingCase{"EmptyChunked",
+                    Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"), ""},
+        FramingCase{"EmptyClose", Reply("HTTP/1.0 200 OK\r\n\r\n"), ""},
+        FramingCase{"NoContent", Reply("HTTP/1.1 204 No Content\r\n\r\n"), ""},
+        FramingCase{"OtherSuccessCode", Reply("HTTP/1.1 299 Fine\r\nContent-Length: 2\r\n\r\nok"),
+                    "ok"},
+        FramingCase{
+            "GzipStaysRaw",
+            Reply("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 21\r\n\r\n" +
+                  kGzip),
+            kGzip},
+        FramingCase{"AfterContinue", Reply("HTTP/1.1 100 Continue\r\n\r\n" + Ok("after")), "after"},
+        FramingCase{"InPieces",
+                    Exchange()
+                        .Send("HTTP/1.1 200 OK\r\nContent-Le")
+                        .Pause(50ms)
+                        .Send("ngth: 6\r\n\r")
+                        .Pause(50ms)
+                        .Send("\nab")
+                        .Pause(50ms)
+                        .Send("cdef"),
+                    "abcdef"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Failure texts.
+
+struct FailureCase {
+  const char* name;
+  Exchange exchange;
+  std::string result;
+};
+
+class Failures : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failures, CarryTheExactText) {
+  ScriptedServer server({GetParam().exchange});
+  RequestSettings settings = Loopback(server);
+  settings.idleTimeout = 1s;
+  EXPECT_EQ(Fetch(settings, server.Address("/")), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Failures,
+    testing::Values(
+        FailureCase{"NotFound", Reply("HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnah"),
+                    "failure: HTTP/1.1 404 Not Found"},
+        FailureCase{"NoReason", Reply("HTTP/1.0 500\r\n\r\n"), "failure: HTTP/1.0 500"},
+        FailureCase{"TrailingSpaces", Reply("HTTP/1.1 503 Busy  \r\nContent-Length: 0\r\n\r\n"),
+                    "failure: HTTP/1.1 503 Busy  "},
+        FailureCase{"OddCode", Reply("HTTP/1.1 999 Odd\r\nContent-Length: 0\r\n\r\n"),
+                    "failure: HTTP/1.1 999 Odd"},
+        FailureCase{"RedirectWithoutLocation",
+                    Reply("HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n"),
+                    "failure: HTTP/1.1 302 Found"},
+        FailureCase{"RedirectWithEmptyLocation",
+                    Reply("HTTP/1.1 301 Moved\r\nLocation:  \r\nContent-Length: 0\r\n\r\n"),
+                    "failure: HTTP/1.1 301 Moved"},
+        FailureCase{"NotModified", Reply("HTTP/1.1 304 Not Modified\r\n\r\n"),
+                    "failure: HTTP/1.1 304 Not Modified"},
+        FailureCase{"CloseBeforeReading", Exchange().NoRead(), kClosed},
+        FailureCase{"CloseWithoutAnswer", Exchange(), kClosed},
+        FailureCase{"CloseInsideStatusLine", Reply("HTTP/1.1 20"), kClosed},
+        FailureCase{"CloseAfterStatusLine", Reply("HTTP/1.1 200 OK\r\n"), kClosed},
+        FailureCase{"CloseInsideHeaderLine", Reply("HTTP/1.1 200 OK\r\nContent-Le"), kClosed},
+        FailureCase{"CloseBeforeBlankLine", Reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n"),
+                    kClosed},
+        FailureCase{"CloseAfterContinue", Reply("HTTP/1.1 100 Continue\r\n\r\n"), kClosed},
+        FailureCase{"ShortBody", Reply("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"),
+                    kClosed},
+        FailureCase{"CutChunk",
+                    Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"),
+                    kClosed},
+        FailureCase{"NoLastChunk",
+                    Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n"),
+                    kClosed},
+        FailureCase{"ResetAtOnce", Exchange().NoRead().Reset(), kReset},
+        FailureCase{"ResetAfterReading", Exchange().Reset(), kReset},
+        FailureCase{"ResetInsideHeaders", Exchange().Send("HTTP/1.1 200 OK\r\nX: ").Reset(),
+                    kReset},
+        FailureCase{"ResetInsideBody",
+                    Exchange().Send("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc").Reset(),
+                    kReset},
+        FailureCase{"Garbage", Reply("hello there\r\n\r\n"), kInvalid},
+        FailureCase{"Http09", Reply("<html>song=\"a.mp3\" ></html>"), kInvalid},
+        FailureCase{"CodeBelow100", Reply("HTTP/1.1 099 Low\r\nContent-Length: 0\r\n\r\n"),
+                    kInvalid},
+        FailureCase{"NoCode", Reply("HTTP/1.1 OK\r\nContent-Length: 0\r\n\r\n"), kInvalid},
+        // Idle: nothing at all after the request (the idle limit is 1 s here).
+        FailureCase{"Stall", Exchange().Hold(), kTimedOut},
+        FailureCase{"StallInsideHeaders", Exchange().Send("HTTP/1.1 200 OK\r\n").Hold(),
+                    kTimedOut}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Failures, RefusedConnectionGivesTheSocketError) {
+  // A port that was free a moment ago and has no listener now.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ::close(fd);
+  RequestSettings settings;
+  settings.host = "127.0.0.1";
+  settings.port = ntohs(address.sin_port);
+  EXPECT_EQ(Fetch(settings, PlayDataAddress(settings, "x")),
+            "failure: Socket Error # 111\r\nConnection refused");
+}
+
+TEST(Failures, UnresolvableNameGivesTheResolversCodeAndText) {
+  const std::string host = "no-such-host.zorvane.invalid";
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int code = ::getaddrinfo(host.c_str(), "80", &hints, &found);
+  if (found) ::freeaddrinfo(found);
+  ASSERT_NE(code, 0) << host << " resolved";
+  ASSERT_NE(code, EAI_SYSTEM);
+
+  RequestSettings settings;
+  settings.host = host;
+  settings.port = 80;
+  EXPECT_EQ(Fetch(settings, PlayDataAddress(settings, "x")),
+            "failure: Socket Error # " + std::to_string(code) + "\r\n" + ::gai_strerror(code));
+
+  // Also as a redirect target.
+  ScriptedServer a({Reply(Redirect("http://" + host + "/"))});
+  EXPECT_EQ(Fetch(a),
+            "failure: Socket Error # " + std::to_string(code) + "\r\n" + ::gai_strerror(code));
+}
+
+// A server that keeps sending, a byte at a time, is cut off by the limit on the whole request.
+TEST(Failures, TrickleHitsTheTotalLimit) {
+  ScriptedServer server({Exchange().Trickle(Ok(std::string(200, 'x')), 100ms)});
+  RequestSettings settings = Loopback(server);
+  settings.idleTimeout = 1s;
+  settings.totalTimeout = 1500ms;
+  EXPECT_EQ(Fetch(settings, server.Address("/")), kTimedOut);
+}
+
+// The limit counts all hops together: three hops of 600 ms do not fit into 1.5 s.
+TEST(Failures, TotalLimitSpansAllHops) {
+  ScriptedServer server;
+  for (int i = 0; i < 3; ++i) server.Add(Exchange().Pause(600ms).Send(Redirect("/next")));
+  server.Add(Reply(Ok("late")));
+  RequestSettings settings = Loopback(server);
+  settings.totalTimeout = 1500ms;
+  EXPECT_EQ(Fetch(settings, server.Address("/")), kTimedOut);
+  EXPECT_EQ(server.Connections(), 3u);
+}
+
+TEST(Failures, ProxiesInTheEnvironmentAreIgnored) {
+  ScriptedServer proxy({Reply(Ok("from proxy"))});
+  ScriptedServer server({Reply(Ok("direct"))});
+  const std::string proxyAddress = proxy.Address("");
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) {
+    ::setenv(name, proxyAddress.c_str(), 1);
+  }
+  ::unsetenv("no_proxy");
+  ::unsetenv("NO_PROXY");
+  const std::string result = Fetch(server);
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) {
+    ::unsetenv(name);
+  }
+  EXPECT_EQ(result, Body("direct"));
+  EXPECT_EQ(proxy.Connections(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reply limit, lowered for the framings; the product's limit once, at its edge.
+
+struct LimitCase {
+  const char* name;
+  std::string response;
+  std::string result;
+};
+
+class ReplyLimit : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(ReplyLimit, StopsTheTransfer) {
+  ScriptedServer server({Reply(GetParam().response)});
+  RequestSettings settings = Loopback(server);
+  settings.replyLimit = 1000;
+  EXPECT_EQ(Fetch(settings, server.Address("/")), GetParam().result);
+}
+
+const std::string kTooLarge = "failure: Reply larger than 256 MiB";
+
+INSTANTIATE_TEST_SUITE_P(
+    Framings, ReplyLimit,
+    testing::Values(LimitCase{"LengthAtLimit", Ok(std::string(1000, 'a')),
+                              Body(std::string(1000, 'a'))},
+                    LimitCase{"LengthOverLimit", Ok(std::string(1001, 'a')), kTooLarge},
+                    LimitCase{"ChunkedOverLimit",
+                              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n258\r\n" +
+                                  std::string(600, 'a') + "\r\n" + Chunked(std::string(401, 'b')),
+                              kTooLarge},
+                    LimitCase{"CloseDelimitedOverLimit",
+                              "HTTP/1.0 200 OK\r\n\r\n" + std::string(1001, 'a'), kTooLarge}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplyLimit, ProductLimitIs256MiB) {
+  constexpr std::size_t kLimit = std::size_t{256} << 20;
+  ScriptedServer server({Exchange().Send("HTTP/1.0 200 OK\r\n\r\n").SendFill(kLimit + 1, 'z')});
+  RequestSettings settings = Loopback(server);
+  ASSERT_EQ(settings.replyLimit, kLimit);
+  EXPECT_EQ(Fetch(settings, server.Address("/")), kTooLarge);
+}
+
+}  // namespace
+}  // namespace zorvane
