@@ -1,0 +1,16 @@
+#pragma once
+
+namespace zorvane::bench {
+
+// How much a benchmark binary measures. Smoke runs one short iteration of the smallest case
+// (CI uses it to show the binary works); quick does the smaller sizes; full does them all.
+enum class BenchMode { kSmoke, kQuick, kFull };
+
+// Takes --smoke or --quick out of argv (the default is full) and leaves the rest for Google
+// Benchmark.
+BenchMode TakeBenchMode(int& argc, char** argv);
+
+// Hands the remaining arguments to Google Benchmark and runs what was registered.
+int RunRegisteredBenchmarks(int argc, char** argv);
+
+}  // namespace zorvane::bench

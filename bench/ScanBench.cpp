@@ -1,0 +1,154 @@
+// The reply scan (song and every picture into PictureList) against the memory-bandwidth floor:
+// one memchr pass over the same bytes for a byte that does not occur, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AlbumReply.h"
+#include "BenchMode.h"
+#include "LiteralScanner.h"
+#include "ResponseScanner.h"
+
+namespace zorvane::bench {
+namespace {
+
+struct Size {
+  const char* label;
+  std::size_t bytes;
+  std::size_t pictures;
+};
+
+constexpr Size kSizes[] = {
+    {"64KiB", 64u << 10, 1'000},
+    {"4MiB", 4u << 20, 100'000},
+    {"64MiB", 64u << 20, 1'000'000},
+};
+
+// What a run does with the reply once it has it.
+std::size_t ScanWithProduct(std::string reply, std::string& song) {
+  ResponseText.Assign(std::move(reply));
+  song.clear();
+  if (Present(kSongMarkers.presenceKey)) {
+    song = ExtractValue(kSongMarkers.start, kSongMarkers.end);
+  }
+  while (Present(kPictureMarkers.presenceKey)) {
+    PictureList->push_back(ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
+  }
+  return PictureList->size();
+}
+
+std::vector<std::string> ScanLiterally(std::string reply, std::string& song) {
+  LiteralScanner scanner(std::move(reply));
+  std::vector<std::string> pictures;
+  song.clear();
+  if (scanner.Present(kSongMarkers.presenceKey)) {
+    song = scanner.ExtractValue(kSongMarkers.start, kSongMarkers.end);
+  }
+  while (scanner.Present(kPictureMarkers.presenceKey)) {
+    pictures.push_back(scanner.ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
+  }
+  return pictures;
+}
+
+void EnsurePictureList() {
+  if (!PictureList) PictureList = std::make_unique<StringList>();
+  PictureList->clear();
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void Floor(benchmark::State& state, std::string reply) {
+  if (std::memchr(reply.data(), '\x01', reply.size()) != nullptr) {
+    state.SkipWithError("the reply holds the floor's search byte");
+    return;
+  }
+  for (auto _ : state) {
+    const auto started = Clock::now();
+    const void* hit = std::memchr(reply.data(), '\x01', reply.size());
+    benchmark::DoNotOptimize(hit);
+    state.SetIterationTime(Seconds(started));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+}
+
+// The product's scan must give what the literal algorithm gives (checked once, on the small
+// sizes where the literal one is affordable) and, on a well-formed reply, every picture.
+void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictures) {
+  EnsurePictureList();
+  std::string song;
+  const std::size_t found = ScanWithProduct(reply, song);
+  if (expectedPictures != 0 && (found != expectedPictures || song.empty())) {
+    state.SkipWithError("the scan did not find the song and every picture");
+    return;
+  }
+  if (reply.size() <= (1u << 20)) {
+    std::string literalSong;
+    if (ScanLiterally(reply, literalSong) != *PictureList || literalSong != song) {
+      state.SkipWithError("the scan differs from the literal algorithm");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    // Release the previous reply and pictures outside the timed part: a run's ClearResults
+    // does that before the request.
+    ResponseText.Assign(std::string());
+    PictureList->clear();
+    std::string copy = reply;
+    const auto started = Clock::now();
+    benchmark::DoNotOptimize(ScanWithProduct(std::move(copy), song));
+    state.SetIterationTime(Seconds(started));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+  state.counters["pictures"] = static_cast<double>(PictureList->size());
+}
+
+void Literal(benchmark::State& state, std::string reply) {
+  std::string song;
+  std::size_t pictures = 0;
+  for (auto _ : state) {
+    std::string copy = reply;
+    const auto started = Clock::now();
+    pictures = ScanLiterally(std::move(copy), song).size();
+    state.SetIterationTime(Seconds(started));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+  state.counters["pictures"] = static_cast<double>(pictures);
+}
+
+template <typename Fn, typename... Args>
+void Register(BenchMode mode, const std::string& name, Fn fn, Args... args) {
+  auto* b = benchmark::RegisterBenchmark(name.c_str(), fn, args...);
+  b->UseManualTime()->Unit(benchmark::kMicrosecond);
+  if (mode == BenchMode::kSmoke) b->Iterations(1);
+}
+
+}  // namespace
+}  // namespace zorvane::bench
+
+int main(int argc, char** argv) {
+  using namespace zorvane::bench;
+  const BenchMode mode = TakeBenchMode(argc, argv);
+  const std::size_t count = mode == BenchMode::kFull ? 3 : mode == BenchMode::kQuick ? 2 : 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Size& size = kSizes[i];
+    const std::string label = size.label;
+    const std::string reply = MakeAlbumReply(size.bytes, size.pictures);
+    const std::string malformed = MakeMalformedAlbumReply(size.bytes, size.pictures);
+    Register(mode, "floor/" + label, Floor, reply);
+    Register(mode, "scan/" + label, Scan, reply, size.pictures);
+    Register(mode, "floor_malformed/" + label, Floor, malformed);
+    Register(mode, "scan_malformed/" + label, Scan, malformed, std::size_t{0});
+    if (size.bytes <= (64u << 10)) {
+      Register(mode, "literal/" + label, Literal, reply);
+      Register(mode, "literal_malformed/" + label, Literal, malformed);
+    }
+  }
+  return RunRegisteredBenchmarks(argc, argv);
+}
