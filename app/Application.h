@@ -1,0 +1,60 @@
+#pragma once
+// The application object: Qt's application with the program's title, its Chinese translations,
+// its icon, the window it owns, and the two reports through which failures reach the user.
+
+#include <QApplication>
+#include <QString>
+#include <QTranslator>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "HandlerBoundary.h"
+
+namespace zorvane {
+
+class TForm1;
+
+// What QApplication keeps by reference for its whole life: the program's name and nothing else,
+// so that Qt's own options (-style, -reverse, ...) never reach it.
+struct ProgramArguments {
+  explicit ProgramArguments(const char* programName);
+  std::string name;
+  int argc = 1;
+  char* argv[2] = {nullptr, nullptr};
+};
+
+// No Q_OBJECT: it adds no signals or slots, and moc wants QObject as the first base.
+class TApplication : private ProgramArguments, public QApplication, public ExceptionHandler {
+ public:
+  explicit TApplication(const char* programName);
+  ~TApplication() override;
+
+  // The text of the taskbar button and the caption of the standard error report.
+  const QString& Title() const { return title_; }
+  void SetTitle(const QString& title) { title_ = title; }
+
+  // Creates Form1, shows it and runs the loop until the window closes. Returns the exit code:
+  // 0 after a normal close, 1 when the window could not be built (after the start-up report).
+  int Run();
+
+  // The standard error report: the failure's text in a box captioned with the title.
+  void HandleException(const std::exception& failure) override;
+  // The start-up failure report.
+  void ShowStartupFailure(const std::exception& failure);
+
+  // A failure thrown from an event handler ends up in the standard error report.
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  QString title_;
+  QTranslator translator_;
+  std::unique_ptr<TForm1> form_;
+};
+
+// The failure's text as 8-bit text.
+std::string FailureText(const std::exception& failure);
+// The failure's kind as the start-up report names it: its class name without namespaces.
+QString FailureKind(const std::exception& failure);
+
+}  // namespace zorvane

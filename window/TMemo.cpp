@@ -1,0 +1,62 @@
+#include "TMemo.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include "AnsiText.h"
+
+namespace zorvane {
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  setReadOnly(true);
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  setFocusPolicy(Qt::StrongFocus);
+  setTabChangesFocus(true);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setUndoRedoEnabled(false);
+}
+
+QString TMemo::Shown(std::string_view text) {
+  // CR and LF bytes are never part of a double-byte character, so decoding first is safe.
+  const QString decoded = FromAnsi(text);
+  QString shown;
+  shown.reserve(decoded.size());
+  const qsizetype size = decoded.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    const QChar c = decoded.at(i);
+    if (c == u'\r' && i + 1 < size && decoded.at(i + 1) == u'\n') {
+      shown += QLatin1Char('\n');
+      ++i;
+    } else if (c != u'\r' && c != u'\n') {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+void TMemo::SetText(std::string_view text) {
+  if (text == text_) return;
+  text_ = text;
+  setPlainText(Shown(text_));
+}
+
+void TMemo::Append(std::string_view text) {
+  // Only after an LF can the new part not join what stands before it (a CR waiting for its LF,
+  // a lead byte waiting for its trail byte); otherwise the whole text is shown afresh.
+  const bool joins = !text_.empty() && text_.back() != '\n';
+  text_ += text;
+  if (joins) {
+    setPlainText(Shown(text_));
+  } else {
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(Shown(text));
+  }
+  // Show the end, as the system's edit does after a replacement at the caret.
+  moveCursor(QTextCursor::End);
+  ensureCursorVisible();
+}
+
+}  // namespace zorvane

@@ -1,0 +1,187 @@
+#include "Unit1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <limits>
+#include <memory>
+
+#include "AnalysisRun.h"
+#include "AnsiText.h"
+#include "HandlerBoundary.h"
+#include "MediaPlayerPane.h"
+#include "MessageBoxes.h"
+#include "PlayerSettings.h"
+#include "ResponseScanner.h"
+#include "TMemo.h"
+#include "WindowTexts.h"
+#include "zorvane/BuildConfig.h"
+
+namespace zorvane {
+
+namespace {
+
+// The stored layout, in pixels at 96 pixels per inch, for a font whose "0" is 12 pixels high.
+constexpr int kDesignDpi = 96;
+constexpr int kFontHeight = 12;
+constexpr QPoint kFormPosition(231, 167);
+constexpr QSize kClientSize(573, 398);
+constexpr QRect kLabel1Bounds(12, 20, 61, 12);
+constexpr QRect kEdit1Bounds(84, 16, 377, 20);
+constexpr QRect kMemo1Bounds(12, 48, 549, 273);
+constexpr QRect kWmp1Bounds(12, 328, 549, 61);
+constexpr QRect kButton1Bounds(480, 12, 75, 25);
+const QColor kLabel1Colour(0x00, 0x80, 0x00);
+const QColor kMemo1Colour(0x00, 0x00, 0xFF);
+
+// n × numerator / denominator, rounded to the nearest (halves away from zero).
+int MulDiv(int n, int numerator, int denominator) {
+  const long long product = static_cast<long long>(n) * numerator;
+  const long long half = denominator / 2;
+  return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                       : (product - half) / denominator);
+}
+
+std::string MakeResultsHeader() {
+  std::string stars;
+  for (int i = 0; i < 20; ++i) stars += kHeaderStar;
+  return std::string(kApplicationTitle) + "\r\n" + build::kPublisherUrl + "\r\n" + stars +
+         "\r\n\r\n";
+}
+
+void PlaceControl(QWidget* control, const QRect& bounds, int measured) {
+  auto scaled = [measured](int v) { return MulDiv(v, measured, kFontHeight); };
+  control->move(scaled(bounds.left()), scaled(bounds.top()));
+  control->setFixedSize(scaled(bounds.width()), scaled(bounds.height()));
+}
+
+void SetColour(QWidget* control, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = control->palette();
+  palette.setColor(role, colour);
+  control->setPalette(palette);
+}
+
+}  // namespace
+
+const std::string ResultsHeader = MakeResultsHeader();
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint) {
+  RequireAnsiCodec();
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(FromAnsi(kApplicationTitle));
+
+  // The face the layout was made for is not on this platform: these two come closest to it.
+  const QString fontName = FromAnsi(kWindowFontName);
+  QFont::insertSubstitutions(
+      fontName, {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")});
+  // Qt's own high-DPI scaling is off (see the application); the font follows the screen's dpi.
+  const QScreen* screen = this->screen();
+  const int dpi = screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : kDesignDpi;
+  QFont windowFont(fontName);
+  windowFont.setPixelSize(MulDiv(kFontHeight, dpi, kDesignDpi));
+  windowFont.setStyleStrategy(QFont::PreferDefault);
+  setFont(windowFont);
+
+  QPalette formPalette = palette();
+  formPalette.setColor(QPalette::Window, formPalette.color(QPalette::Button));
+  setPalette(formPalette);
+  setAutoFillBackground(true);
+
+  Label1 = new QLabel(FromAnsi(kLabel1Caption), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setTextFormat(Qt::PlainText);
+  QFont labelFont = windowFont;
+  labelFont.setBold(true);
+  Label1->setFont(labelFont);
+  SetColour(Label1, QPalette::WindowText, kLabel1Colour);
+
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  // QLineEdit's default of 32767 characters would be a limit of its own.
+  Edit1->setMaxLength(std::numeric_limits<int>::max());
+
+  Memo1 = new TMemo(this);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  SetColour(Memo1, QPalette::Text, kMemo1Colour);
+
+  wmp1 = new MediaPlayerPane(StoredPlayerSettings(), this);
+  wmp1->setObjectName(QStringLiteral("wmp1"));
+
+  Button1 = new QPushButton(FromAnsi(kButton1Caption), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setAutoDefault(false);
+  Button1->setDefault(false);
+
+  setTabOrder(Edit1, Button1);
+  setTabOrder(Button1, Memo1);
+  setTabOrder(Memo1, wmp1);
+
+  ApplyScaledLayout();
+  move(kFormPosition);  // the screen position is never scaled
+  Edit1->setFocus();
+
+  connect(Button1, &QPushButton::clicked, this,
+          [this] { CallHandler([this] { Button1Click(); }); });
+
+  FormCreate();
+  Form1 = this;
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::ApplyScaledLayout() {
+  // The layout was made for a "0" 12 pixels high; a font that measures otherwise rescales it.
+  const int measured = QFontMetrics(font()).height();
+  PlaceControl(Label1, kLabel1Bounds, measured);
+  PlaceControl(Edit1, kEdit1Bounds, measured);
+  PlaceControl(Memo1, kMemo1Bounds, measured);
+  PlaceControl(wmp1, kWmp1Bounds, measured);
+  PlaceControl(Button1, kButton1Bounds, measured);
+  setFixedSize(MulDiv(kClientSize.width(), measured, kFontHeight),
+               MulDiv(kClientSize.height(), measured, kFontHeight));
+}
+
+void TForm1::Button1Click() { AnalysisRun(*this, requestSettings_); }
+
+void TForm1::FormCreate() { PictureList = std::make_unique<StringList>(); }
+
+void TForm1::FormClose() {
+  PictureList.reset();
+  QCoreApplication::quit();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  FormClose();
+  QWidget::closeEvent(event);
+}
+
+std::string TForm1::AddressText() { return ToAnsi(Edit1->text()); }
+
+void TForm1::ShowNotice(const std::string& message) { zorvane::ShowNotice(this, message); }
+
+void TForm1::SetRunEnabled(bool enabled) { Button1->setEnabled(enabled); }
+
+void TForm1::ClearResults() {
+  ResponseText.Clear();
+  if (PictureList) PictureList->clear();
+  Memo1->SetText(ResultsHeader);
+}
+
+void TForm1::AddResultLine(const std::string& text) { Memo1->Append(text + "\r\n"); }
+
+void TForm1::PlayMedia(const std::string& address) { wmp1->PlayMedia(address); }
+
+}  // namespace zorvane

@@ -1,0 +1,66 @@
+#pragma once
+// The main window: the address field, the run button, the results pane and the player pane.
+
+#include <QWidget>
+#include <string>
+
+#include "AnalysisHost.h"
+#include "PlayDataRequest.h"
+
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zorvane {
+
+class MediaPlayerPane;
+class TMemo;
+
+// The four-line text that opens the results pane; it ends with CR LF CR LF.
+extern const std::string ResultsHeader;
+
+class TForm1 : public QWidget, public AnalysisHost {
+  Q_OBJECT
+
+ public:
+  // Builds the window and its controls; throws Failure when one cannot be created (the player
+  // pane without a multimedia backend).
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The controls, in the order they are created.
+  QLabel* Label1 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  TMemo* Memo1 = nullptr;
+  MediaPlayerPane* wmp1 = nullptr;
+  QPushButton* Button1 = nullptr;
+
+  void Button1Click();
+  void FormCreate();
+  void FormClose();
+
+  // The operations the analysis run uses.
+  std::string AddressText() override;
+  void ShowNotice(const std::string& message) override;
+  void SetRunEnabled(bool enabled) override;
+  void ClearResults() override;
+  void AddResultLine(const std::string& text) override;
+  void PlayMedia(const std::string& address) override;
+
+  // Lets tests send the run's request elsewhere (a loopback server) with shorter waits.
+  void SetRequestSettings(const RequestSettings& settings) { requestSettings_ = settings; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ApplyScaledLayout();
+
+  RequestSettings requestSettings_;
+};
+
+// The one window of the program, while it exists.
+extern TForm1* Form1;
+
+}  // namespace zorvane
