@@ -1,6 +1,7 @@
 // zorvane-site: a stand-in for the video site's play-data endpoint and its media, on loopback.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -82,6 +83,12 @@ int main(int argc, char** argv) {
   const zorvane::site::MediaStore media = zorvane::site::MakeMedia();
 
   httplib::Server server;
+  // SO_REUSEADDR only: httplib's default adds SO_REUSEPORT, which would let a second site share
+  // a taken port and split the requests with the first instead of failing.
+  server.set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.set_keep_alive_timeout(2);  // an idle player connection must not hold up a stop for long
   const int bound = port == 0 ? server.bind_to_any_port(kBindHost)
                               : (server.bind_to_port(kBindHost, port) ? port : -1);
