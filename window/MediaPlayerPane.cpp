@@ -2,10 +2,15 @@
 
 #include <QAudioOutput>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMenu>
+#include <QPluginLoader>
 #include <QSlider>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -39,10 +44,52 @@ QString FormatTime(qint64 ms) {
       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Whether a media backend plugin that Qt would load is installed. QMediaPlayer ends the process
+// (qFatal) when it finds none, so this has to be known before one is created.
+bool MediaBackendInstalled(const QString& wanted) {
+  for (const QString& path : QCoreApplication::libraryPaths()) {
+    const QDir folder(path + QStringLiteral("/multimedia"));
+    for (const QString& file : folder.entryList(QDir::Files)) {
+      const QJsonObject meta = QPluginLoader(folder.filePath(file)).metaData();
+      if (meta.value(QStringLiteral("IID")).toString() !=
+          QLatin1String("org.qt-project.Qt.QPlatformMediaPlugin")) {
+        continue;
+      }
+      const QJsonArray keys =
+          meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+      for (const QJsonValue& key : keys) {
+        if (wanted.isEmpty() || key.toString().compare(wanted, Qt::CaseInsensitive) == 0) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+// Decodes 8-bit text. ICU silently drops an incomplete double-byte sequence at the very end
+// instead of replacing it; one more ASCII byte makes it report the sequence as invalid.
+QString FromCodePage936(const std::string& bytes) {
+  QByteArray padded(bytes.data(), qsizetype(bytes.size()));
+  padded.append(' ');
+  QStringDecoder decoder("GBK");
+  QString text = decoder.decode(padded);
+  text.chop(1);
+  return text;
+}
+
 std::string ToCodePage936(const QString& text) {
   QStringEncoder encoder("GBK");
   const QByteArray bytes = encoder.encode(text);
   return bytes.toStdString();
+}
+
+QString NoBackendText(const QString& backend) {
+  QString text = QStringLiteral("播放器无法创建：没有可用的多媒体后端");
+  if (!backend.isEmpty()) {
+    text += QStringLiteral("（%1=%2）").arg(QLatin1String(kBackendVariable), backend);
+  }
+  return text;
 }
 
 QToolButton* MakeButton(QWidget* parent, const char* name) {
@@ -67,15 +114,10 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
   setObjectName(QStringLiteral("wmp1"));
   setFixedSize(settings_.width, settings_.height);
 
+  const QString backend = qEnvironmentVariable(kBackendVariable);
+  if (!MediaBackendInstalled(backend)) throw Failure(ToCodePage936(NoBackendText(backend)));
   player_ = new QMediaPlayer(this);
-  if (!player_->isAvailable()) {
-    QString cause = QStringLiteral("播放器无法创建：没有可用的多媒体后端");
-    if (!qEnvironmentVariableIsEmpty(kBackendVariable)) {
-      cause += QStringLiteral("（%1=%2）")
-                   .arg(QLatin1String(kBackendVariable), qEnvironmentVariable(kBackendVariable));
-    }
-    throw Failure(ToCodePage936(cause));
-  }
+  if (!player_->isAvailable()) throw Failure(ToCodePage936(NoBackendText(backend)));
   audioOutput_ = new QAudioOutput(this);
   player_->setAudioOutput(audioOutput_);
   audioOutput_->setVolume(std::clamp(settings_.volume, 0, 100) / 100.0);
@@ -218,10 +260,8 @@ MediaPlayerPane::~MediaPlayerPane() {
 }
 
 void MediaPlayerPane::PlayMedia(const std::string& address) {
-  QStringDecoder decoder("GBK");
-  const QString text = decoder.decode(QByteArrayView(address.data(), qsizetype(address.size())));
   firstError_ = QString();
-  player_->setSource(QUrl::fromUserInput(text));
+  player_->setSource(QUrl::fromUserInput(FromCodePage936(address)));
   player_->play();
   updateStatus();
 }

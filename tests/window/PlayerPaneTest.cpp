@@ -1,0 +1,425 @@
+// The player pane against the real QMediaPlayer (GStreamer), a loopback HTTP server and the
+// headless desktop's PulseAudio null sink, whose monitor is recorded and measured.
+#include <QApplication>
+#include <QAudioOutput>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+#include <memory>
+
+#include "MediaPlayerPane.h"
+#include "SinkRecording.h"
+#include "ToneFiles.h"
+#include "ToneServer.h"
+
+using namespace zorvane;
+using namespace zorvane::test;
+using sound::Frames;
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+const QString kPlaying = QStringLiteral("正在播放");
+const QString kPaused = QStringLiteral("已暂停");
+const QString kStopped = QStringLiteral("已停止");
+const QString kCannotPlay = QStringLiteral("无法播放此地址");
+
+// RMS of the -6 dBFS sine the fixtures are made of.
+const double kSourceRms = 0.5 / std::sqrt(2.0);
+
+// The steps fixture: four one-second tones, so what is heard tells where in the song it is.
+const std::vector<ToneStep> kSteps = {{440, 1}, {550, 1}, {660, 1}, {770, 1}};
+
+// Logs a measured figure, so a run's log shows the margins as well as the verdict.
+double Measured(const char* what, double value) {
+  qInfo("%s = %.4g", what, value);
+  return value;
+}
+
+}  // namespace
+
+#define REQUIRE_SOUND()                                            \
+  do {                                                             \
+    const QString why = SoundUnavailableReason();                  \
+    if (!why.isEmpty()) QSKIP(qPrintable(why));                    \
+    QVERIFY2(recording_->Start(), "parec delivered no recording"); \
+  } while (false)
+
+class PlayerPaneTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void selectsGstreamerBackend();
+  void startsFromStoredSettings();
+  void playsTone_data();
+  void playsTone();
+  void secondPlayMediaSwitchesSong();
+  void pauseHoldsPosition();
+  void stopReturnsToStart();
+  void muteSilences_data();
+  void muteSilences();
+  void unplayableAddressShowsStatus_data();
+  void unplayableAddressShowsStatus();
+  void invalidBytesBecomeReplacementCharacters_data();
+  void invalidBytesBecomeReplacementCharacters();
+
+ private:
+  std::unique_ptr<MediaPlayerPane> MakePane(
+      const PlayerSettings& settings = StoredPlayerSettings());
+  template <typename T>
+  T* Child(const char* name) {
+    return pane_->findChild<T*>(QString::fromLatin1(name));
+  }
+  bool WaitForEnd(int timeoutMs = 15000) {
+    return QTest::qWaitFor(
+        [&] { return pane_->player()->mediaStatus() == QMediaPlayer::EndOfMedia; }, timeoutMs);
+  }
+  bool WaitForPosition(qint64 ms) {
+    return QTest::qWaitFor([&] { return pane_->player()->position() >= ms; }, int(ms) + 10000);
+  }
+
+  std::unique_ptr<ToneServer> server_;
+  std::unique_ptr<SinkRecording> recording_;
+  std::unique_ptr<MediaPlayerPane> pane_;
+};
+
+void PlayerPaneTest::initTestCase() {
+  server_ = std::make_unique<ToneServer>();
+  const std::string tone440 = MakeWav({{440, 3}});
+  const std::string tone660 = MakeWav({{660, 3}});
+  QString error;
+  const std::string mp3440 = EncodeMp3(tone440, error);
+  QVERIFY2(!mp3440.empty(), qPrintable(error));
+  const std::string mp3660 = EncodeMp3(tone660, error);
+  QVERIFY2(!mp3660.empty(), qPrintable(error));
+  server_->Serve("/tone440.wav", tone440, "audio/wav");
+  server_->Serve("/tone660.wav", tone660, "audio/wav");
+  server_->Serve("/tone440.mp3", mp3440, "audio/mpeg");
+  server_->Serve("/tone660.mp3", mp3660, "audio/mpeg");
+  server_->Serve("/steps.wav", MakeWav(kSteps), "audio/wav");
+  server_->Serve("/long440.wav", MakeWav({{440, 8}}), "audio/wav");
+  server_->Serve("/page.html",
+                 "<!DOCTYPE html><html><head><title>x</title></head><body><p>Not a song.</p>"
+                 "</body></html>",
+                 "text/html");
+}
+
+void PlayerPaneTest::init() { recording_ = std::make_unique<SinkRecording>(); }
+
+void PlayerPaneTest::cleanup() {
+  pane_.reset();
+  recording_.reset();
+}
+
+std::unique_ptr<MediaPlayerPane> PlayerPaneTest::MakePane(const PlayerSettings& settings) {
+  auto pane = std::make_unique<MediaPlayerPane>(settings);
+  pane->show();
+  return pane;
+}
+
+void PlayerPaneTest::selectsGstreamerBackend() {
+  // main() ran SelectMediaBackend() in an environment without QT_MEDIA_BACKEND.
+  QCOMPARE(qgetenv("QT_MEDIA_BACKEND"), QByteArray("gstreamer"));
+}
+
+void PlayerPaneTest::startsFromStoredSettings() {
+  pane_ = MakePane();
+  QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
+  QCOMPARE(pane_->size(), QSize(549, 61));
+  QCOMPARE(pane_->objectName(), QStringLiteral("wmp1"));
+  QVERIFY(pane_->player()->source().isEmpty());
+  QCOMPARE(pane_->player()->playbackState(), QMediaPlayer::StoppedState);
+  QCOMPARE(pane_->audioOutput()->volume(), 0.5f);
+  QVERIFY(!pane_->audioOutput()->isMuted());
+  QCOMPARE(pane_->player()->playbackRate(), 1.0);
+  QCOMPARE(pane_->player()->loops(), 1);
+  QCOMPARE(pane_->statusText(), QStringLiteral("就绪"));
+  QCOMPARE(pane_->contextMenuPolicy(), Qt::DefaultContextMenu);
+  for (const char* name : {"playPauseButton", "stopButton", "muteButton"}) {
+    auto* button = Child<QToolButton>(name);
+    QVERIFY2(button && button->isVisible(), name);
+    QVERIFY2(pane_->rect().contains(button->geometry()), name);
+  }
+  QVERIFY(Child<QSlider>("seekSlider")->isVisible());
+  QCOMPARE(Child<QSlider>("volumeSlider")->value(), 50);
+  QCOMPARE(Child<QLabel>("timeLabel")->text(), QStringLiteral("00:00 / 00:00"));
+  for (QLabel* label : pane_->findChildren<QLabel*>()) {
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+  }
+}
+
+void PlayerPaneTest::playsTone_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<double>("frequency");
+  QTest::addColumn<int>("sliderVolume");  // -1: leave the stored volume
+  QTest::addColumn<double>("level");      // recorded RMS over the source's RMS
+
+  QTest::newRow("wav 440 Hz at stored volume") << "/tone440.wav" << 440.0 << -1 << 0.5;
+  QTest::newRow("mp3 660 Hz at stored volume") << "/tone660.mp3" << 660.0 << -1 << 0.5;
+  QTest::newRow("mp3 440 Hz, slider at 100") << "/tone440.mp3" << 440.0 << 100 << 1.0;
+}
+
+void PlayerPaneTest::playsTone() {
+  QFETCH(QString, path);
+  QFETCH(double, frequency);
+  QFETCH(int, sliderVolume);
+  QFETCH(double, level);
+  REQUIRE_SOUND();
+  pane_ = MakePane();
+  if (sliderVolume >= 0) Child<QSlider>("volumeSlider")->setValue(sliderVolume);
+  QSignalSpy statuses(pane_.get(), &MediaPlayerPane::statusTextChanged);
+
+  const qint64 start = recording_->Frames();
+  pane_->PlayMedia(server_->Url(path.toStdString()));
+  QVERIFY(WaitForEnd());
+  QVERIFY(recording_->WaitForMore(0.5));
+
+  const std::vector<float> x = recording_->Mono();
+  const qint64 first = sound::FirstSound(x, start, qint64(x.size()));
+  const qint64 last = sound::LastSound(x, start, qint64(x.size()));
+  QVERIFY2(first >= 0, "nothing came out of the sink");
+  const double seconds = Measured("seconds", double(last - first) / kRate);
+  QVERIFY2(std::abs(seconds - 3.0) < 0.1, qPrintable(QString::number(seconds)));
+  const qint64 from = first + Frames(0.3), to = last - Frames(0.3);
+  const double band = Measured("band", sound::BandFraction(x, from, to, frequency));
+  QVERIFY2(band >= 0.9, qPrintable(QString::number(band)));
+  const double heard = Measured("heard", sound::Frequency(x, from, to));
+  QVERIFY2(std::abs(heard - frequency) < frequency * 0.01, qPrintable(QString::number(heard)));
+  const double ratio = Measured("ratio", sound::Rms(x, from, to) / kSourceRms);
+  QVERIFY2(std::abs(ratio - level) < level * 0.1, qPrintable(QString::number(ratio)));
+
+  bool sawPlaying = false;
+  for (const QList<QVariant>& signal : statuses) sawPlaying |= signal[0].toString() == kPlaying;
+  QVERIFY(sawPlaying);
+  QCOMPARE(pane_->statusText(), kStopped);
+  QVERIFY(Child<QLabel>("timeLabel")->text().endsWith(QStringLiteral(" / 00:03")));
+}
+
+void PlayerPaneTest::secondPlayMediaSwitchesSong() {
+  REQUIRE_SOUND();
+  pane_ = MakePane();
+  pane_->PlayMedia(server_->Url("/long440.wav"));
+  QVERIFY(WaitForPosition(1500));
+  const qint64 switchAt = recording_->Frames();
+  pane_->PlayMedia(server_->Url("/tone660.wav"));
+  QVERIFY(WaitForEnd());
+  QVERIFY(recording_->WaitForMore(0.5));
+
+  const std::vector<float> x = recording_->Mono();
+  const qint64 end = qint64(x.size());
+  const qint64 before = switchAt - Frames(0.8);
+  QVERIFY(sound::BandFraction(x, before, switchAt, 440) >= 0.9);
+  // Once the new song is heard, the old one is gone: only 660 Hz, played from its start to its
+  // end, well before the 8 s song would have ended.
+  const qint64 after = switchAt + Frames(0.8);
+  const double band660 =
+      Measured("band660", sound::BandFraction(x, after, after + Frames(1.5), 660));
+  QVERIFY2(band660 >= 0.9, qPrintable(QString::number(band660)));
+  const double band440 = Measured("band440", sound::BandFraction(x, after, end, 440));
+  QVERIFY2(band440 < 0.02, qPrintable(QString::number(band440)));
+  const double tail =
+      Measured("tail", double(sound::LastSound(x, switchAt, end) - switchAt) / kRate);
+  QVERIFY2(tail > 2.9 && tail < 4.5, qPrintable(QString::number(tail)));
+}
+
+void PlayerPaneTest::pauseHoldsPosition() {
+  REQUIRE_SOUND();
+  pane_ = MakePane();
+  const qint64 start = recording_->Frames();
+  pane_->PlayMedia(server_->Url("/steps.wav"));
+  QVERIFY(WaitForPosition(1500));  // in the 550 Hz second
+  QTest::mouseClick(Child<QToolButton>("playPauseButton"), Qt::LeftButton);
+  QTRY_COMPARE(pane_->statusText(), kPaused);
+  const qint64 pauseAt = recording_->Frames();
+  QVERIFY(recording_->WaitForMore(1.0));
+  const qint64 resumeAt = recording_->Frames();
+  QTest::mouseClick(Child<QToolButton>("playPauseButton"), Qt::LeftButton);
+  QVERIFY(WaitForEnd());
+  QVERIFY(recording_->WaitForMore(0.5));
+
+  const std::vector<float> x = recording_->Mono();
+  const qint64 end = qint64(x.size());
+  const double gapRms = Measured("gapRms", sound::Rms(x, pauseAt + Frames(0.4), resumeAt));
+  QVERIFY2(gapRms < sound::kSilence, qPrintable(QString::number(gapRms)));
+  // Nothing skipped, nothing repeated: the four seconds are all heard, once.
+  const double sounding = Measured("sounding", sound::SoundingSeconds(x, start, end));
+  QVERIFY2(std::abs(sounding - 4.0) < 0.1, qPrintable(QString::number(sounding)));
+  // The same step on both sides of the gap.
+  const qint64 lastBefore = sound::LastSound(x, start, resumeAt);
+  const qint64 firstAfter = sound::FirstSound(x, resumeAt, end);
+  QVERIFY(lastBefore > 0 && firstAfter > 0);
+  const double before =
+      Measured("before", sound::Frequency(x, lastBefore - Frames(0.15), lastBefore - Frames(0.01)));
+  const double after =
+      Measured("after", sound::Frequency(x, firstAfter + Frames(0.01), firstAfter + Frames(0.15)));
+  QVERIFY2(std::abs(before - 550) < 8, qPrintable(QString::number(before)));
+  QVERIFY2(std::abs(after - 550) < 8, qPrintable(QString::number(after)));
+}
+
+void PlayerPaneTest::stopReturnsToStart() {
+  REQUIRE_SOUND();
+  pane_ = MakePane();
+  pane_->PlayMedia(server_->Url("/steps.wav"));
+  QVERIFY(WaitForPosition(1500));
+  QTest::mouseClick(Child<QToolButton>("stopButton"), Qt::LeftButton);
+  QTRY_COMPARE(pane_->statusText(), kStopped);
+  QTRY_COMPARE(Child<QSlider>("seekSlider")->value(), 0);
+  const qint64 stopAt = recording_->Frames();
+  QVERIFY(recording_->WaitForMore(0.8));
+  const qint64 playAt = recording_->Frames();
+  QTest::mouseClick(Child<QToolButton>("playPauseButton"), Qt::LeftButton);
+  QVERIFY(WaitForEnd());
+  QVERIFY(recording_->WaitForMore(0.5));
+
+  const std::vector<float> x = recording_->Mono();
+  const qint64 end = qint64(x.size());
+  QVERIFY(sound::Rms(x, stopAt + Frames(0.4), playAt) < sound::kSilence);
+  // Played again from the first step, all four seconds.
+  const qint64 firstAfter = sound::FirstSound(x, playAt, end);
+  QVERIFY(firstAfter > 0);
+  const double first =
+      Measured("first", sound::Frequency(x, firstAfter + Frames(0.05), firstAfter + Frames(0.5)));
+  QVERIFY2(std::abs(first - 440) < 5, qPrintable(QString::number(first)));
+  const double sounding = Measured("sounding", sound::SoundingSeconds(x, playAt, end));
+  QVERIFY2(std::abs(sounding - 4.0) < 0.1, qPrintable(QString::number(sounding)));
+}
+
+void PlayerPaneTest::muteSilences_data() {
+  QTest::addColumn<bool>("fromContextMenu");
+  QTest::newRow("mute button") << false;
+  QTest::newRow("context menu") << true;
+}
+
+void PlayerPaneTest::muteSilences() {
+  QFETCH(bool, fromContextMenu);
+  REQUIRE_SOUND();
+  pane_ = MakePane();
+  QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
+  auto toggleMute = [&] {
+    if (!fromContextMenu) {
+      QTest::mouseClick(Child<QToolButton>("muteButton"), Qt::LeftButton);
+      return;
+    }
+    const QPoint at(pane_->width() / 2, pane_->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane_->mapToGlobal(at));
+    QApplication::sendEvent(pane_.get(), &event);
+    auto* menu = Child<QMenu>("contextMenu");
+    QVERIFY(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+    QAction* mute = menu->findChild<QAction*>(QStringLiteral("muteAction"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(mute).center());
+    QVERIFY(QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000));
+  };
+
+  pane_->PlayMedia(server_->Url("/long440.wav"));
+  QVERIFY(WaitForPosition(1000));
+  const qint64 muteAt = recording_->Frames();
+  toggleMute();
+  QVERIFY(recording_->WaitForMore(1.0));
+  const qint64 unmuteAt = recording_->Frames();
+  toggleMute();
+  QVERIFY(recording_->WaitForMore(1.0));
+  pane_->player()->stop();
+
+  const std::vector<float> x = recording_->Mono();
+  const double loud = Measured("loud", sound::Rms(x, muteAt - Frames(0.6), muteAt - Frames(0.1)));
+  QVERIFY2(loud > 0.8 * 0.5 * kSourceRms, qPrintable(QString::number(loud)));
+  const double muted = Measured("muted", sound::Peak(x, muteAt + Frames(0.5), unmuteAt));
+  QVERIFY2(muted < 0.001, qPrintable(QString::number(muted)));
+  const qint64 back = unmuteAt + Frames(0.5);
+  QVERIFY(sound::BandFraction(x, back, back + Frames(0.5), 440) >= 0.9);
+  QVERIFY(sound::Rms(x, back, back + Frames(0.5)) > 0.8 * 0.5 * kSourceRms);
+}
+
+void PlayerPaneTest::unplayableAddressShowsStatus_data() {
+  QTest::addColumn<QString>("what");
+  QTest::newRow("refused port") << "refused";
+  QTest::newRow("404") << "/missing.mp3";
+  QTest::newRow("HTML page") << "/page.html";
+}
+
+void PlayerPaneTest::unplayableAddressShowsStatus() {
+  QFETCH(QString, what);
+  pane_ = MakePane();
+  const std::string address =
+      what == QLatin1String("refused")
+          ? "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/tone440.mp3"
+          : server_->Url(what.toStdString());
+
+  pane_->PlayMedia(address);  // returns: no failure
+  QTRY_VERIFY_WITH_TIMEOUT(pane_->statusText().startsWith(kCannotPlay), 15000);
+  auto* status = Child<QLabel>("statusLabel");
+  QCOMPARE(status->text(), pane_->statusText());
+  QCOMPARE(status->textFormat(), Qt::PlainText);
+  // No dialog of any kind: the pane is the only window.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    QVERIFY2(window == pane_.get() || !window->isVisible(), qPrintable(window->objectName()));
+  }
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+  // The pane recovers with the next address.
+  pane_->audioOutput()->setMuted(true);
+  pane_->PlayMedia(server_->Url("/tone440.wav"));
+  QTRY_COMPARE_WITH_TIMEOUT(pane_->statusText(), kPlaying, 10000);
+  pane_->player()->stop();
+}
+
+void PlayerPaneTest::invalidBytesBecomeReplacementCharacters_data() {
+  QTest::addColumn<std::string>("bytes");
+  QTest::addColumn<QString>("text");
+
+  QTest::newRow("valid GBK") << std::string("\xCF\xE0\xB2\xE1") << QStringLiteral("相册");
+  QTest::newRow("lead byte before ASCII") << std::string(
+                                                 "a\x81"
+                                                 "0b")
+                                          << QStringLiteral(
+                                                 "a\uFFFD"
+                                                 "0b");
+  QTest::newRow("lead byte before 0x7F") << std::string(
+                                                "\x81\x7F"
+                                                "c")
+                                         << QStringLiteral(
+                                                "\uFFFD\x7F"
+                                                "c");
+  QTest::newRow("lead byte at the end") << std::string("d\x81") << QStringLiteral("d\uFFFD");
+}
+
+void PlayerPaneTest::invalidBytesBecomeReplacementCharacters() {
+  QFETCH(std::string, bytes);
+  QFETCH(QString, text);
+  pane_ = MakePane();
+  pane_->PlayMedia(server_->Url("/song" + bytes));
+
+  QCOMPARE(pane_->player()->source().path(), QStringLiteral("/song") + text);
+  // The request really carries those characters, percent-encoded as UTF-8.
+  const std::string expected = "/song" + QUrl::toPercentEncoding(text, "", "").toStdString();
+  QVERIFY(QTest::qWaitFor(
+      [&] {
+        for (const std::string& target : server_->Targets()) {
+          if (target == expected) return true;
+        }
+        return false;
+      },
+      10000));
+  QTRY_VERIFY_WITH_TIMEOUT(pane_->statusText().startsWith(kCannotPlay), 15000);
+}
+
+int main(int argc, char** argv) {
+  SelectMediaBackend();
+  QApplication app(argc, argv);
+  PlayerPaneTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "PlayerPaneTest.moc"
