@@ -114,6 +114,7 @@ struct IdCase {
   std::string albumId;
   std::string query;  // what the id becomes in the request line
 };
+void PrintTo(const IdCase& c, std::ostream* out) { *out << c.name; }
 
 class RequestBytes : public testing::TestWithParam<IdCase> {};
 
@@ -177,6 +178,7 @@ struct RedirectCase {
   char target;           // 'A' or 'B': where the second request goes
   std::string path;      // the second request's target
 };
+void PrintTo(const RedirectCase& c, std::ostream* out) { *out << c.name; }
 
 class Redirects : public testing::TestWithParam<RedirectCase> {};
 
@@ -305,6 +307,7 @@ struct FramingCase {
   Exchange exchange;
   std::string body;
 };
+void PrintTo(const FramingCase& c, std::ostream* out) { *out << c.name; }
 
 class Framing : public testing::TestWithParam<FramingCase> {};
 
@@ -372,6 +375,7 @@ struct FailureCase {
   Exchange exchange;
   std::string result;
 };
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class Failures : public testing::TestWithParam<FailureCase> {};
 
@@ -428,10 +432,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"CodeBelow100", Reply("HTTP/1.1 099 Low\r\nContent-Length: 0\r\n\r\n"),
                     kInvalid},
         FailureCase{"NoCode", Reply("HTTP/1.1 OK\r\nContent-Length: 0\r\n\r\n"), kInvalid},
-        // Idle: nothing at all after the request (the idle limit is 1 s here).
-        FailureCase{"Stall", Exchange().Hold(), kTimedOut},
-        FailureCase{"StallInsideHeaders", Exchange().Send("HTTP/1.1 200 OK\r\n").Hold(),
-                    kTimedOut}),
+        // Idle (1 s here): a reply that would come after a long silence is never read.
+        FailureCase{"Stall", Exchange().Pause(10s).Send(Ok("late")), kTimedOut},
+        FailureCase{
+            "StallInsideHeaders",
+            Exchange().Send("HTTP/1.1 200 OK\r\n").Pause(10s).Send("Content-Length: 0\r\n\r\n"),
+            kTimedOut}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Failures, RefusedConnectionGivesTheSocketError) {
@@ -472,6 +478,36 @@ TEST(Failures, UnresolvableNameGivesTheResolversCodeAndText) {
   ScriptedServer a({Reply(Redirect("http://" + host + "/"))});
   EXPECT_EQ(Fetch(a),
             "failure: Socket Error # " + std::to_string(code) + "\r\n" + ::gai_strerror(code));
+}
+
+// A listener whose accept queue is full drops the SYN: the connect limit ends the wait, long
+// before the total limit would.
+TEST(Failures, ConnectHitsTheConnectLimit) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  RequestSettings settings;
+  settings.host = "127.0.0.1";
+  settings.port = ntohs(address.sin_port);
+  settings.connectTimeout = 1s;
+  settings.idleTimeout = 60s;
+  settings.totalTimeout = 60s;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Fetch(settings, PlayDataAddress(settings, "x")), kTimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "the total limit ended it";
+  for (int fd : fillers) ::close(fd);
+  ::close(listener);
 }
 
 // A server that keeps sending, a byte at a time, is cut off by the limit on the whole request.
@@ -519,6 +555,7 @@ struct LimitCase {
   std::string response;
   std::string result;
 };
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
 
 class ReplyLimit : public testing::TestWithParam<LimitCase> {};
 
