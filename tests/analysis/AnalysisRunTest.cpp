@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AnalysisRun.h"
+#include "Failure.h"
+#include "ResponseScanner.h"
+#include "ScriptedServer.h"
+#include "SystemTexts.h"
+
+namespace zorvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Exchange;
+using test::Reply;
+using test::ScriptedServer;
+
+const std::string kHeader = "<results header>";
+const std::string kSongTitle(kSongSectionTitle);
+const std::string kPictureTitle(kPictureSectionTitle);
+
+// The six operations as the window provides them, recording every call. ClearResults does what
+// the window's does: it empties ResponseText and PictureList and leaves the header alone in the
+// pane. Calls may come from a run on another thread while the test looks on.
+class RecordingHost final : public AnalysisHost {
+ public:
+  explicit RecordingHost(std::string address) : address_(std::move(address)) {}
+
+  std::string AddressText() override {
+    Log("AddressText");
+    return address_;
+  }
+  void ShowNotice(const std::string& message) override { Log("ShowNotice " + message); }
+  void SetRunEnabled(bool enabled) override {
+    Log(enabled ? "SetRunEnabled 1" : "SetRunEnabled 0");
+    runEnabled = enabled;
+    if (onSetRunEnabled) onSetRunEnabled(enabled);
+  }
+  void ClearResults() override {
+    Log("ClearResults");
+    ResponseText.Clear();
+    PictureList->clear();
+    pane = {kHeader};
+  }
+  void AddResultLine(const std::string& text) override {
+    Log("AddResultLine " + text);
+    pane.push_back(text);
+  }
+  void PlayMedia(const std::string& address) override {
+    Log("PlayMedia " + address);
+    if (playFailure) throw Failure(*playFailure);
+  }
+
+  std::vector<std::string> Calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+  std::vector<std::string> pane{"<earlier results>"};
+  std::atomic<bool> runEnabled{true};
+  std::optional<std::string> playFailure;
+  std::function<void(bool)> onSetRunEnabled;
+
+ private:
+  void Log(std::string call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
+
+  std::string address_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+std::string OkReply(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+RequestSettings SettingsFor(const ScriptedServer& server) {
+  RequestSettings settings;
+  settings.host = "127.0.0.1";
+  settings.port = server.port();
+  // Bounds only, so that a broken run cannot hang the tests; none of them is meant to be hit.
+  settings.connectTimeout = 5s;
+  settings.idleTimeout = 10s;
+  settings.totalTimeout = 20s;
+  return settings;
+}
+
+std::string RequestLine(const std::string& request) {
+  return request.substr(0, request.find("\r\n"));
+}
+
+const std::string kAlbum = "http://photo.example/album/p_Xy12.swf";
+
+class AnalysisRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // As the window's FormCreate does, with something left from an earlier run.
+    PictureList = std::make_unique<StringList>(StringList{"earlier.jpg"});
+    ResponseText.Assign("earlier reply");
+  }
+  void TearDown() override {
+    PictureList.reset();
+    ResponseText.Clear();
+  }
+};
+
+TEST_F(AnalysisRunTest, AddressChecks) {
+  struct Case {
+    std::string address;
+    std::optional<std::string_view> notice;  // none: the request is sent
+  };
+  const Case cases[] = {
+      {"", kEmptyAddressNotice},
+      {"   ", kBadAddressNotice},  // blanks are text: they fail the ending test
+      {"http://h/p_a.swf ", kBadAddressNotice},
+      {"http://h/p_a.swf.html", kBadAddressNotice},
+      {"swf", kBadAddressNotice},
+      {".sw", kBadAddressNotice},
+      {"http://h/p_a.swg", kBadAddressNotice},
+      {"http://h/p_a.SWF", std::nullopt},
+      {"HTTP://HOST/X/P_ABC.SwF", std::nullopt},
+      {".swf", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("address \"" + c.address + "\"");
+    SetUp();
+    ScriptedServer server({Reply(OkReply(""))});
+    RecordingHost host(c.address);
+    AnalysisRun(host, SettingsFor(server));
+    if (c.notice) {
+      EXPECT_EQ(host.Calls(),
+                (std::vector<std::string>{"AddressText", "ShowNotice " + std::string(*c.notice)}));
+      // A notice changes nothing else.
+      EXPECT_EQ(server.Connections(), 0u);
+      EXPECT_EQ(host.pane, std::vector<std::string>{"<earlier results>"});
+      EXPECT_EQ(ResponseText.View(), "earlier reply");
+      EXPECT_EQ(*PictureList, StringList{"earlier.jpg"});
+    } else {
+      EXPECT_EQ(server.Requests().size(), 1u);
+      EXPECT_EQ(host.pane, (std::vector<std::string>{kHeader, kSongTitle, "", kPictureTitle}));
+    }
+  }
+}
+
+TEST_F(AnalysisRunTest, AlbumIdReachesTheRequestLine) {
+  struct Case {
+    std::string address;
+    std::string query;  // what follows "id=" on the request line
+  };
+  const Case cases[] = {
+      {kAlbum, "xy12"},
+      {"HTTP://HOST/X/P_ABC.SWF", "abc"},
+      {"http://h/p_ab.swf/c.swf", "ab"},  // ends at the first ".swf"
+      {"http://h/p_a_p_b.swf", "a_p_b"},  // starts after the first "p_"
+      {"abc.swf", "bc"},                  // no "p_": from the second byte
+      {"http://h/.swf/p_x.swf", ""},      // first ".swf" before the first "p_"
+      {"http://h/p_.swf", ""},            // ".swf" right after "p_"
+      {"x.swf", ""},
+      {"http://h/p_a%26b#c.swf", "a%2526b%23c"},  // sent as data, not as query syntax
+      // Only A to Z are lowered, also where they are the second byte of a double-byte character.
+      {"http://h/p_\xb0\xa1 \xb0Q\xc0.swf", "%B0%A1%20%B0q%C0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("address \"" + c.address + "\"");
+    SetUp();
+    ScriptedServer server({Reply(OkReply(""))});
+    RecordingHost host(c.address);
+    AnalysisRun(host, SettingsFor(server));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(RequestLine(server.Requests()[0]),
+              "GET /photo2video/_.php?a=play&id=" + c.query + " HTTP/1.1");
+  }
+}
+
+TEST_F(AnalysisRunTest, OrderOfOperationsAndLines) {
+  ScriptedServer server(
+      {Reply(OkReply("<album>\r\n<m song=\"a.mp3\" >\r\n<p path=\"b.jpg\" />\r\n"
+                     "<p path=\"c.jpg\" />\r\n</album>\r\n"))});
+  RecordingHost host(kAlbum);
+  bool clientReleasedFirst = false;
+  host.onSetRunEnabled = [&](bool enabled) {
+    // The client closes its connection when it is released; the button comes back after that.
+    if (enabled) clientReleasedFirst = server.WaitForFinished(1, 2s);
+  };
+  AnalysisRun(host, SettingsFor(server));
+
+  EXPECT_EQ(host.Calls(), (std::vector<std::string>{
+                              "AddressText",
+                              "SetRunEnabled 0",
+                              "ClearResults",
+                              "AddResultLine " + kSongTitle,
+                              "PlayMedia a.mp3",  // playback starts before the line is written
+                              "AddResultLine a.mp3",
+                              "AddResultLine ",
+                              "AddResultLine " + kPictureTitle,
+                              "AddResultLine b.jpg",
+                              "AddResultLine c.jpg",
+                              "SetRunEnabled 1",
+                          }));
+  EXPECT_TRUE(clientReleasedFirst);
+  EXPECT_EQ(*PictureList, (StringList{"b.jpg", "c.jpg"}));
+}
+
+TEST_F(AnalysisRunTest, WhatThePaneShows) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::string> lines;  // after the header
+    std::vector<std::string> played;
+  };
+  const Case cases[] = {
+      {"several songs: only the first",
+       "x song=\"a.mp3\" >\r\nsong=\"b.mp3\" >\r\n<p path=\"c.jpg\" />\r\n",
+       {kSongTitle, "a.mp3", "", kPictureTitle, "c.jpg"},
+       {"a.mp3"}},
+      {"pictures before the song are not listed",
+       "x path=\"b.jpg\" />\r\npath=\"c.jpg\" />\r\nsong=\"a.mp3\" >\r\n",
+       {kSongTitle, "a.mp3", "", kPictureTitle},
+       {"a.mp3"}},
+      {"no song", "x path=\"b.jpg\" />\r\n", {kSongTitle, "", kPictureTitle, "b.jpg"}, {}},
+      {"a reply beginning with the song key has no song",
+       "song=\"a.mp3\" >\r\n",
+       {kSongTitle, "", kPictureTitle},
+       {}},
+      {"no markers at all", "<html>nothing here</html>", {kSongTitle, "", kPictureTitle}, {}},
+      {"empty reply", "", {kSongTitle, "", kPictureTitle}, {}},
+      {"bytes as received, none converted",
+       "x song=\"\xb8\xe8.mp3\" >\r\n<p path=\"&amp;\xa1\xfe.jpg\" />\r\n",
+       {kSongTitle, "\xb8\xe8.mp3", "", kPictureTitle, "&amp;\xa1\xfe.jpg"},
+       {"\xb8\xe8.mp3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ScriptedServer server({Reply(OkReply(c.body))});
+    RecordingHost host(kAlbum);
+    AnalysisRun(host, SettingsFor(server));
+    std::vector<std::string> lines = c.lines;
+    lines.insert(lines.begin(), kHeader);
+    EXPECT_EQ(host.pane, lines);
+    std::vector<std::string> played;
+    for (const std::string& call : host.Calls()) {
+      if (call.starts_with("PlayMedia ")) played.push_back(call.substr(10));
+    }
+    EXPECT_EQ(played, c.played);
+    EXPECT_TRUE(host.runEnabled);
+  }
+}
+
+TEST_F(AnalysisRunTest, RequestFailureEndsTheRun) {
+  struct Case {
+    const char* name;
+    Exchange exchange;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"error status", Reply("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"),
+       "HTTP/1.1 404 Not Found"},
+      {"closed before the status line", Exchange().Close(), "Connection Closed Gracefully."},
+      {"reset after the request", Exchange().Reset(),
+       "Socket Error # 104\r\nConnection reset by peer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ScriptedServer server({c.exchange});
+    RecordingHost host(kAlbum);
+    try {
+      AnalysisRun(host, SettingsFor(server));
+      ADD_FAILURE() << "the run did not fail";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.text(), c.text);
+    }
+    EXPECT_EQ(host.Calls(), (std::vector<std::string>{"AddressText", "SetRunEnabled 0",
+                                                      "ClearResults", "SetRunEnabled 1"}));
+    EXPECT_EQ(host.pane, std::vector<std::string>{kHeader});
+    EXPECT_TRUE(ResponseText.Empty());
+    EXPECT_TRUE(PictureList->empty());
+  }
+}
+
+TEST_F(AnalysisRunTest, PlaybackFailureEndsTheRun) {
+  ScriptedServer server(
+      {Reply(OkReply("x song=\"a.mp3\" >\r\n<p path=\"b.jpg\" />\r\n<p path=\"c.jpg\" />\r\n"))});
+  RecordingHost host(kAlbum);
+  host.playFailure = "OLE error 80004005";
+  try {
+    AnalysisRun(host, SettingsFor(server));
+    ADD_FAILURE() << "the run did not fail";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.text(), "OLE error 80004005");
+  }
+  EXPECT_EQ(host.pane, (std::vector<std::string>{kHeader, kSongTitle}));
+  ASSERT_FALSE(host.Calls().empty());
+  EXPECT_EQ(host.Calls().back(), "SetRunEnabled 1");
+  EXPECT_TRUE(PictureList->empty());
+}
+
+TEST_F(AnalysisRunTest, RunButtonIsDisabledWhileTheRequestIsOutstanding) {
+  ScriptedServer server({Exchange().Hold().Send(OkReply("x song=\"a.mp3\" >\r\n"))});
+  RecordingHost host(kAlbum);
+  std::optional<std::string> failed;
+  std::thread run([&] {
+    try {
+      AnalysisRun(host, SettingsFor(server));
+    } catch (const Failure& failure) {
+      failed = failure.text();
+    }
+  });
+  const bool arrived = server.WaitForRequests(1, 10s);
+  EXPECT_TRUE(arrived);
+  EXPECT_FALSE(host.runEnabled);
+  server.ReleaseAll();
+  run.join();
+  EXPECT_EQ(failed, std::nullopt);
+  EXPECT_TRUE(host.runEnabled);
+  EXPECT_EQ(host.pane, (std::vector<std::string>{kHeader, kSongTitle, "a.mp3", "", kPictureTitle}));
+}
+
+}  // namespace
+}  // namespace zorvane
