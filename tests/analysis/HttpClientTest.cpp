@@ -81,7 +81,7 @@ std::string ExpectedRequest(const std::string& target, const std::string& hostPo
 }
 
 std::string HostPort(const ScriptedServer& server) {
-  return "127.0.0.1:" + std::to_string(server.port());
+  return server.host() + ":" + std::to_string(server.port());
 }
 
 std::string AllByteValues() {
@@ -96,9 +96,11 @@ std::string Chunked(const std::string& bytes) {
   return std::string(size) + "\r\n" + bytes + "\r\n0\r\n\r\n";
 }
 
-// Replaces every "{A}" and "{B}" with the ports of the two servers.
-std::string WithPorts(std::string text, const ScriptedServer& a, const ScriptedServer& b) {
-  for (auto [key, port] : {std::pair{"{A}", a.port()}, std::pair{"{B}", b.port()}}) {
+// Replaces every "{A}", "{B}" and "{C}" with the ports of the servers.
+std::string WithPorts(std::string text, const ScriptedServer& a, const ScriptedServer& b,
+                      const ScriptedServer& c) {
+  for (auto [key, port] :
+       {std::pair{"{A}", a.port()}, std::pair{"{B}", b.port()}, std::pair{"{C}", c.port()}}) {
     for (auto at = text.find(key); at != std::string::npos; at = text.find(key)) {
       text.replace(at, 3, std::to_string(port));
     }
@@ -169,13 +171,14 @@ TEST(RequestBytesOnPort80, HostKeepsTheDefaultPort) {
 
 // ---------------------------------------------------------------------------------------------
 // Redirects: server A answers the first request with status + Location; the next request goes to
-// A again or to B (another port), and its bytes must be the same four headers with its own Host.
+// A again, to B (another port) or to C (another host), and its bytes must be the same four headers
+// with its own Host.
 
 struct RedirectCase {
   const char* name;
   std::string start;     // path of the first request on A
   std::string response;  // A's first response
-  char target;           // 'A' or 'B': where the second request goes
+  char target;           // 'A', 'B' or 'C': where the second request goes
   std::string path;      // the second request's target
 };
 void PrintTo(const RedirectCase& c, std::ostream* out) { *out << c.name; }
@@ -186,11 +189,12 @@ TEST_P(Redirects, AreFollowedWithTheSameHeadersAndTheNewHost) {
   const RedirectCase& c = GetParam();
   ScriptedServer a;
   ScriptedServer b;
-  a.Add(Reply(WithPorts(c.response, a, b)));
-  (c.target == 'A' ? a : b).Add(Reply(Ok("final")));
+  ScriptedServer other({}, 0, "127.0.0.2");
+  ScriptedServer& target = c.target == 'A' ? a : c.target == 'B' ? b : other;
+  a.Add(Reply(WithPorts(c.response, a, b, other)));
+  target.Add(Reply(Ok("final")));
 
   EXPECT_EQ(Fetch(a, c.start), Body("final"));
-  const ScriptedServer& target = c.target == 'A' ? a : b;
   const auto requests = target.Requests();
   ASSERT_EQ(requests.size(), c.target == 'A' ? 2u : 1u);
   EXPECT_EQ(requests.back(), ExpectedRequest(c.path, HostPort(target)));
@@ -202,6 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RedirectCase{"Absolute", "/a/b", Redirect("http://127.0.0.1:{A}/x/y?z=1"), 'A', "/x/y?z=1"},
         RedirectCase{"CrossPort", "/a/b", Redirect("http://127.0.0.1:{B}/other"), 'B', "/other"},
+        RedirectCase{"CrossHost", "/a/b", Redirect("http://127.0.0.2:{C}/far?x=1"), 'C',
+                     "/far?x=1"},
         RedirectCase{"SchemeRelative", "/a/b", Redirect("//127.0.0.1:{B}/sr?q"), 'B', "/sr?q"},
         RedirectCase{"HostRelative", "/a/b?q=1", Redirect("/root/c"), 'A', "/root/c"},
         RedirectCase{"PathRelative", "/a/b?q=1", Redirect("c/d"), 'A', "/a/c/d"},

@@ -16,7 +16,7 @@
 namespace zorvane::test {
 namespace {
 
-constexpr std::size_t kMaxHead = 1 << 20;
+constexpr std::size_t kMaxHead = 8 << 20;  // room for a request line with a megabyte-long id
 // How long a closing exchange waits for the client to close its side.
 constexpr std::chrono::milliseconds kDrainLimit{5'000};
 constexpr std::size_t kFillBlock = 1 << 16;
@@ -70,22 +70,26 @@ Exchange& Exchange::Reset() {
   return *this;
 }
 
-ScriptedServer::ScriptedServer(std::vector<Exchange> script, unsigned short port)
-    : script_(std::move(script)) {
+ScriptedServer::ScriptedServer(std::vector<Exchange> script, unsigned short port, std::string host)
+    : host_(std::move(host)), script_(std::move(script)) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) ThrowErrno("socket");
   int on = 1;
   ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(port);
+  if (::inet_pton(AF_INET, host_.c_str(), &address.sin_addr) != 1 ||
+      (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
+    ::close(listenFd_);
+    throw std::runtime_error("not an IPv4 loopback address: " + host_);
+  }
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listenFd_, 64) != 0) {
     int saved = errno;
     ::close(listenFd_);
     errno = saved;
-    ThrowErrno("bind/listen on 127.0.0.1");
+    ThrowErrno(("bind/listen on " + host_).c_str());
   }
   socklen_t length = sizeof address;
   ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
@@ -114,7 +118,7 @@ ScriptedServer::~ScriptedServer() {
 }
 
 std::string ScriptedServer::Address(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return "http://" + host_ + ":" + std::to_string(port_) + path;
 }
 
 void ScriptedServer::Add(Exchange exchange) {

@@ -56,13 +56,16 @@ inline Exchange Reply(std::string bytes) { return Exchange().Send(std::move(byte
 class ScriptedServer {
  public:
   // port 0: a free port chosen by the system. Connections beyond the script are read and closed.
-  explicit ScriptedServer(std::vector<Exchange> script = {}, unsigned short port = 0);
+  // host: the IPv4 loopback address to listen on (127.0.0.2 stands for another host).
+  explicit ScriptedServer(std::vector<Exchange> script = {}, unsigned short port = 0,
+                          std::string host = "127.0.0.1");
   ~ScriptedServer();  // releases every held connection and joins every thread
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
 
   unsigned short port() const { return port_; }
-  // "http://127.0.0.1:<port>" followed by path.
+  const std::string& host() const { return host_; }
+  // "http://<host>:<port>" followed by path.
   std::string Address(const std::string& path = "/") const;
 
   // Appends an exchange for a later connection.
@@ -99,6 +102,7 @@ class ScriptedServer {
 
   int listenFd_ = -1;
   int stopFd_ = -1;  // eventfd: readable once the server stops
+  std::string host_;
   unsigned short port_ = 0;
 
   mutable std::mutex mutex_;
