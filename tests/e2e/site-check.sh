@@ -5,7 +5,7 @@
 #   site-check.sh ZORVANE_SITE WORK_DIR
 set -euo pipefail
 export LC_ALL=C  # the replies are GBK: match bytes, not characters
-site=$1
+site=$(realpath "$1")
 work=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=lib.sh
