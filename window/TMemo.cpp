@@ -57,6 +57,7 @@ void TMemo::Append(std::string_view text) {
   // Show the end, as the system's edit does after a replacement at the caret.
   moveCursor(QTextCursor::End);
   ensureCursorVisible();
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 }  // namespace zorvane
