@@ -3,10 +3,10 @@
 # system meets it: the control fields, lintian, the unpacked files, the desktop entry and the
 # AppStream data, and the unpacked program itself, started on a private desktop and closed
 # through the window manager like a user's Alt+F4.
-#   check-package.sh BUILD_DIR SCRATCH_DIR SOURCE_DIR DEB_VERSION APP_ID
+#   check-package.sh BUILD_DIR SCRATCH_DIR SOURCE_DIR DEB_VERSION APP_ID [CPACK]
 set -euo pipefail
 
-build=$1 scratch=$2 source=$3 version=$4 appid=$5
+build=$1 scratch=$2 source=$3 version=$4 appid=$5 cpack=${6:-cpack}
 upstream=${version%-*}
 arch=$(dpkg --print-architecture)
 icon_sizes=(32 48 64 128 256)
@@ -21,7 +21,7 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 
 step "cpack"
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
   cat "$scratch/cpack.log" >&2
   fail "cpack could not build the package"
 fi
@@ -54,6 +54,14 @@ for package in gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-
   fonts-arphic-uming fonts-noto-cjk qt6-translations-l10n qt6-qpa-plugins; do
   grep -qx "$package" "$scratch/depends" || fail "Depends lacks $package: $(field Depends)"
 done
+
+step "apt can install it"
+# A simulation: resolves the Depends against this system's packages, installs nothing.
+if ! apt-get install -s -q "$(realpath "$deb")" >"$scratch/apt.txt" 2>&1 ||
+  ! grep -q '^Inst zorvane ' "$scratch/apt.txt"; then
+  cat "$scratch/apt.txt" >&2
+  fail "apt cannot install the package"
+fi
 
 step "lintian"
 lintian_rc=0
@@ -133,5 +141,6 @@ release=$(sed -nE 's/.*<release version="([^"]+)".*/\1/p' "$metainfo" | head -n1
 step "start and close the unpacked program"
 # A private display, so that no other test's window can take the focus before the Alt+F4.
 ZORVANE_BINARY=$binary ZORVANE_RUN_LOG=$scratch/run.log "$source/scripts/with-desktop" \
-  "$(dirname "${BASH_SOURCE[0]}")/close-by-window-manager.sh"
+  "$(dirname "${BASH_SOURCE[0]}")/close-by-window-manager.sh" ||
+  fail "the unpacked program did not end with exit code 0 after its window was closed"
 echo "PASS"
