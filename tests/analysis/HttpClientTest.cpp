@@ -3,18 +3,19 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Failure.h"
 #include "HttpClient.h"
+#include "HttpReplies.h"
 #include "PlayDataRequest.h"
 #include "ScriptedServer.h"
 
@@ -22,7 +23,10 @@ namespace zorvane {
 namespace {
 
 using namespace std::chrono_literals;
+using test::AllByteValues;
+using test::Chunked;
 using test::Exchange;
+using test::Ok;
 using test::Reply;
 using test::ScriptedServer;
 
@@ -60,10 +64,6 @@ std::string Fetch(const ScriptedServer& server, const std::string& path = "/",
 
 std::string Body(const std::string& bytes) { return "body: " + bytes; }
 
-std::string Ok(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
 std::string Redirect(const std::string& location, const std::string& status = "302 Found") {
   return "HTTP/1.1 " + status + "\r\nLocation: " + location + "\r\nContent-Length: 3\r\n\r\nhop";
 }
@@ -82,18 +82,6 @@ std::string ExpectedRequest(const std::string& target, const std::string& hostPo
 
 std::string HostPort(const ScriptedServer& server) {
   return server.host() + ":" + std::to_string(server.port());
-}
-
-std::string AllByteValues() {
-  std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
-  return bytes;
-}
-
-std::string Chunked(const std::string& bytes) {
-  char size[16];
-  std::snprintf(size, sizeof size, "%zx", bytes.size());
-  return std::string(size) + "\r\n" + bytes + "\r\n0\r\n\r\n";
 }
 
 // Replaces every "{A}", "{B}" and "{C}" with the ports of the servers.
@@ -289,20 +277,10 @@ TEST(Redirects, HttpsTargetFailsWithLibcurlsMessage) {
   ScriptedServer a({Reply(Redirect("https://127.0.0.1:" + std::to_string(tls.port()) + "/s"))});
 
   const std::string result = Fetch(a, "/");
-
-  CURL* curl = curl_easy_init();
-  ASSERT_NE(curl, nullptr);
-  char error[CURL_ERROR_SIZE] = {};
-  const std::string address = "https://127.0.0.1:" + std::to_string(tls.port()) + "/s";
-  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
-  const CURLcode rc = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
-  ASSERT_NE(rc, CURLE_OK);
-  ASSERT_STRNE(error, "");
-  EXPECT_EQ(result, std::string("failure: ") + error);
+  const std::string expected =
+      test::LibcurlText("https://127.0.0.1:" + std::to_string(tls.port()) + "/s");
+  ASSERT_NE(expected, "libcurl succeeded");
+  EXPECT_EQ(result, "failure: " + expected);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -447,43 +425,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Failures, RefusedConnectionGivesTheSocketError) {
-  // A port that was free a moment ago and has no listener now.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  ::close(fd);
   RequestSettings settings;
   settings.host = "127.0.0.1";
-  settings.port = ntohs(address.sin_port);
+  settings.port = test::RefusedPort();
   EXPECT_EQ(Fetch(settings, PlayDataAddress(settings, "x")),
             "failure: Socket Error # 111\r\nConnection refused");
 }
 
 TEST(Failures, UnresolvableNameGivesTheResolversCodeAndText) {
   const std::string host = "no-such-host.zorvane.invalid";
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int code = ::getaddrinfo(host.c_str(), "80", &hints, &found);
-  if (found) ::freeaddrinfo(found);
-  ASSERT_NE(code, 0) << host << " resolved";
-  ASSERT_NE(code, EAI_SYSTEM);
+  const std::string expected = test::ResolverText(host);
+  ASSERT_EQ(expected.rfind("Socket Error # -", 0), 0u) << expected;
 
   RequestSettings settings;
   settings.host = host;
   settings.port = 80;
-  EXPECT_EQ(Fetch(settings, PlayDataAddress(settings, "x")),
-            "failure: Socket Error # " + std::to_string(code) + "\r\n" + ::gai_strerror(code));
+  EXPECT_EQ(Fetch(settings, PlayDataAddress(settings, "x")), "failure: " + expected);
 
   // Also as a redirect target.
   ScriptedServer a({Reply(Redirect("http://" + host + "/"))});
-  EXPECT_EQ(Fetch(a),
-            "failure: Socket Error # " + std::to_string(code) + "\r\n" + ::gai_strerror(code));
+  EXPECT_EQ(Fetch(a), "failure: " + expected);
 }
 
 // A listener whose accept queue is full drops the SYN: the connect limit ends the wait, long
@@ -551,6 +512,26 @@ TEST(Failures, ProxiesInTheEnvironmentAreIgnored) {
   }
   EXPECT_EQ(result, Body("direct"));
   EXPECT_EQ(proxy.Connections(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The scripted server's hold, as the window tests use it: the request has arrived, the client is
+// still waiting, and the reply goes out only when the test lets it.
+
+TEST(ScriptedServerHold, KeepsTheClientWaitingUntilReleased) {
+  ScriptedServer server({Exchange().Hold().Send(Ok("released")), Reply(Ok("second"))});
+  auto first = std::async(std::launch::async, [&] { return Fetch(server, "/first"); });
+  ASSERT_TRUE(server.WaitForRequests(1, 10s));
+  EXPECT_EQ(server.Requests().at(0), ExpectedRequest("/first", HostPort(server)));
+  EXPECT_EQ(first.wait_for(0s), std::future_status::timeout);
+  // A second connection is served while the first is held.
+  EXPECT_EQ(Fetch(server, "/second"), Body("second"));
+  EXPECT_EQ(first.wait_for(0s), std::future_status::timeout);
+  server.Release(0);
+  ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(first.get(), Body("released"));
+  EXPECT_TRUE(server.WaitForFinished(2, 10s));
+  EXPECT_FALSE(server.WaitForRequests(3, 0s));
 }
 
 // ---------------------------------------------------------------------------------------------
