@@ -1,8 +1,13 @@
 #include "BenchMode.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <memory>
+#include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvane::bench {
 
@@ -24,14 +29,85 @@ BenchMode TakeBenchMode(int& argc, char** argv) {
   return mode;
 }
 
+namespace {
+
+// Passes everything on to the reporter of the chosen format and counts the runs that failed
+// their own checks, so that a broken benchmark ends with a failing exit code.
+class CountingReporter : public benchmark::BenchmarkReporter {
+ public:
+  explicit CountingReporter(std::unique_ptr<benchmark::BenchmarkReporter> inner)
+      : inner_(std::move(inner)) {}
+
+  bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) ++failures_;
+    }
+    inner_->ReportRuns(runs);
+  }
+  void Finalize() override { inner_->Finalize(); }
+
+  int failures() const { return failures_; }
+
+ private:
+  std::unique_ptr<benchmark::BenchmarkReporter> inner_;
+  int failures_ = 0;
+};
+
+// One tab-separated line per case, for bench/run: name, real time in milliseconds (the median
+// where there are repetitions), bytes per second (empty when none), counters as name=value
+// separated by spaces, and the error message of a case that failed its checks.
+class TableReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      std::ostream& out = GetOutputStream();
+      const double ms =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+      out << run.run_name.function_name << '\t' << ms << '\t';
+      std::string counters;
+      for (const auto& [name, counter] : run.counters) {
+        if (name == "bytes_per_second") {
+          out << counter.value;
+        } else {
+          counters += (counters.empty() ? "" : " ") + name + "=" + std::to_string(counter.value);
+        }
+      }
+      out << '\t' << counters << '\t' << (run.error_occurred ? run.error_message : "") << '\n';
+    }
+  }
+};
+
+std::unique_ptr<benchmark::BenchmarkReporter> ReporterFor(bool table) {
+  if (table) return std::make_unique<TableReporter>();
+  return std::make_unique<benchmark::ConsoleReporter>(isatty(STDOUT_FILENO)
+                                                          ? benchmark::ConsoleReporter::OO_Defaults
+                                                          : benchmark::ConsoleReporter::OO_Tabular);
+}
+
+}  // namespace
+
 int RunRegisteredBenchmarks(int argc, char** argv) {
+  bool table = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--table") {
+      table = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 2;
   }
-  benchmark::RunSpecifiedBenchmarks();
+  CountingReporter reporter(ReporterFor(table));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return reporter.failures() == 0 ? 0 : 1;
 }
 
 }  // namespace zorvane::bench

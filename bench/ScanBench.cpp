@@ -64,7 +64,9 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-void Floor(benchmark::State& state, std::string reply) {
+void Floor(benchmark::State& state, std::string reply, std::size_t pictures) {
+  // Every run of a binary carries the same counters (the CSV output needs that).
+  state.counters["pictures"] = static_cast<double>(pictures);
   if (std::memchr(reply.data(), '\x01', reply.size()) != nullptr) {
     state.SkipWithError("the reply holds the floor's search byte");
     return;
@@ -81,6 +83,7 @@ void Floor(benchmark::State& state, std::string reply) {
 // The product's scan must give what the literal algorithm gives (checked once, on the small
 // sizes where the literal one is affordable) and, on a well-formed reply, every picture.
 void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictures) {
+  state.counters["pictures"] = 0;
   EnsurePictureList();
   std::string song;
   const std::size_t found = ScanWithProduct(reply, song);
@@ -110,6 +113,7 @@ void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictur
 }
 
 void Literal(benchmark::State& state, std::string reply) {
+  state.counters["pictures"] = 0;
   std::string song;
   std::size_t pictures = 0;
   for (auto _ : state) {
@@ -141,9 +145,9 @@ int main(int argc, char** argv) {
     const std::string label = size.label;
     const std::string reply = MakeAlbumReply(size.bytes, size.pictures);
     const std::string malformed = MakeMalformedAlbumReply(size.bytes, size.pictures);
-    Register(mode, "floor/" + label, Floor, reply);
+    Register(mode, "floor/" + label, Floor, reply, size.pictures);
     Register(mode, "scan/" + label, Scan, reply, size.pictures);
-    Register(mode, "floor_malformed/" + label, Floor, malformed);
+    Register(mode, "floor_malformed/" + label, Floor, malformed, size.pictures);
     Register(mode, "scan_malformed/" + label, Scan, malformed, std::size_t{0});
     if (size.bytes <= (64u << 10)) {
       Register(mode, "literal/" + label, Literal, reply);

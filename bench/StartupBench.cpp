@@ -94,6 +94,7 @@ std::optional<Launch> LaunchOnce(const std::string& program, const std::string& 
 }
 
 void Startup(benchmark::State& state, std::string program, std::string probe) {
+  state.counters["peak_rss_MiB"] = 0;
   static std::map<std::string, bool> warmed;
   std::string error;
   if (!warmed[program]) {

@@ -1,0 +1,109 @@
+// Listing picture addresses into the real results pane (Memo1 of the main window, shown on the
+// offscreen platform) one AddResultLine at a time, against one bulk setPlainText of the same
+// text. Each timed part ends once the queued events are processed, so deferred work counts too.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "AlbumReply.h"
+#include "BenchMode.h"
+#include "TMemo.h"
+#include "Unit1.h"
+
+namespace zorvane::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+std::vector<std::string> Lines(std::size_t count) {
+  std::vector<std::string> lines;
+  lines.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) lines.push_back(PictureAddress(i, 0));
+  return lines;
+}
+
+std::string WholeText(const std::vector<std::string>& lines) {
+  std::string text = ResultsHeader;
+  for (const auto& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+// The end of the text (the empty line after the last line break) lies inside the visible area.
+bool ShowsEnd(const TMemo& memo) {
+  QTextCursor end(memo.document());
+  end.movePosition(QTextCursor::End);
+  return memo.viewport()->rect().contains(memo.cursorRect(end));
+}
+
+void ThroughAddResultLine(benchmark::State& state, TForm1* form, std::size_t count) {
+  state.counters["lines"] = static_cast<double>(count);
+  const auto lines = Lines(count);
+  const std::string whole = WholeText(lines);
+  for (auto _ : state) {
+    form->ClearResults();
+    QApplication::processEvents();
+    const auto started = Clock::now();
+    for (const auto& line : lines) form->AddResultLine(line);
+    QApplication::processEvents();
+    state.SetIterationTime(Seconds(started));
+  }
+  if (form->Memo1->Text() != whole || form->Memo1->toPlainText() != TMemo::Shown(whole) ||
+      !ShowsEnd(*form->Memo1)) {
+    state.SkipWithError("the pane does not hold and show exactly the listed lines");
+  }
+}
+
+void Bulk(benchmark::State& state, TForm1* form, std::size_t count) {
+  state.counters["lines"] = static_cast<double>(count);
+  const QString header = TMemo::Shown(ResultsHeader);
+  const QString shown = TMemo::Shown(WholeText(Lines(count)));
+  for (auto _ : state) {
+    form->Memo1->setPlainText(header);
+    QApplication::processEvents();
+    const auto started = Clock::now();
+    form->Memo1->setPlainText(shown);
+    QApplication::processEvents();
+    state.SetIterationTime(Seconds(started));
+  }
+  if (form->Memo1->toPlainText() != shown) state.SkipWithError("setPlainText lost text");
+}
+
+}  // namespace
+}  // namespace zorvane::bench
+
+int main(int argc, char** argv) {
+  using namespace zorvane::bench;
+  const BenchMode mode = TakeBenchMode(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  zorvane::TForm1 form;
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) return 1;
+
+  const std::size_t count = mode == BenchMode::kSmoke ? 1'000 : 100'000;
+  const int repetitions = mode == BenchMode::kFull ? 3 : 1;
+  std::string suffix = "/";
+  suffix += std::to_string(count);
+  using Listing = void (*)(benchmark::State&, zorvane::TForm1*, std::size_t);
+  const std::pair<std::string, Listing> listings[] = {{"list/bulk", Bulk},
+                                                      {"list/AddResultLine", ThroughAddResultLine}};
+  for (const auto& [name, fn] : listings) {
+    auto* b = benchmark::RegisterBenchmark((name + suffix).c_str(), fn, &form, count);
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions);
+    if (repetitions > 1) b->ReportAggregatesOnly(true);
+  }
+  return RunRegisteredBenchmarks(argc, argv);
+}
