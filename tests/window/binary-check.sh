@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The real zorvane binary from outside, in a desktop of its own (scripts/with-desktop):
+#   close             the window shows at its place with no maximise action; closing it through
+#                     the window manager ends the program with exit code 0, and nothing is kept
+#                     in the home folder
+#   startup-failure   without a multimedia backend: the start-up failure report and no window;
+#                     OK ends the program with exit code 1 (not a crash)
+#   binary-check.sh ZORVANE CASE
+set -euo pipefail
+zorvane=$(realpath "$1")
+case=$2
+: "${DISPLAY:?needs a display: run under scripts/with-desktop}"
+
+pid=
+cleanup() { [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits (bounded) for a visible window of the program with exactly this name; its id in $wid.
+find_window() {
+  wid=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "^$1\$" | head -1) ||
+    fail "no window \"$1\" within 20 s"
+  [ -n "$wid" ] || fail "no window \"$1\""
+}
+# Waits (bounded) for the program to end; its exit code in $rc.
+wait_exit() {
+  local i
+  for i in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && fail "still running 10 s after $1"
+  rc=0
+  wait "$pid" || rc=$?
+  pid=
+}
+
+home=$(mktemp -d)
+trap 'cleanup; rm -rf "$home"' EXIT
+
+case $case in
+  close)
+    HOME=$home "$zorvane" &
+    pid=$!
+    find_window Zorvane
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [ "$WIDTH" = 573 ] && [ "$HEIGHT" = 398 ] || fail "client area ${WIDTH}x$HEIGHT, not 573x398"
+    actions=$(xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS)
+    case $actions in *MINIMIZE*CLOSE* | *CLOSE*MINIMIZE*) ;; *) fail "actions: $actions" ;; esac
+    case $actions in *MAXIMIZE* | *RESIZE*) fail "may be maximised or resized: $actions" ;; esac
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+    wait_exit "Alt+F4"
+    [ "$rc" = 0 ] || fail "exit code $rc after closing, not 0"
+    # The media framework keeps its plug-in cache under ~/.cache and the sound server's client its
+    # cookie under ~/.config/pulse; the program itself keeps nothing.
+    kept=$(cd "$home" && find . \( -path ./.cache -o -path ./.config/pulse \) -prune -o -type f -print)
+    [ -z "$kept" ] || fail "files kept: $kept"
+    ;;
+  startup-failure)
+    HOME=$home QT_MEDIA_BACKEND=nonexistent "$zorvane" &
+    pid=$!
+    find_window "Application Error"
+    if xdotool search --all --onlyvisible --pid "$pid" --name '^Zorvane$' >/dev/null; then
+      fail "the main window is shown"
+    fi
+    xdotool windowactivate --sync "$wid" key --clearmodifiers ctrl+c
+    copied=
+    for _ in $(seq 100); do
+      copied=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
+      [ -n "$copied" ] && break
+      sleep 0.05
+    done
+    printf '%s\n' "$copied"
+    case $copied in *"Application Error"*"Exception Failure in module zorvane."*) ;;
+      *) fail "the report copied: $copied" ;; esac
+    xdotool windowactivate --sync "$wid" key --clearmodifiers Return
+    wait_exit "OK"
+    [ "$rc" = 1 ] || fail "exit code $rc after the start-up failure, not 1"
+    ;;
+  *) fail "unknown case $case" ;;
+esac
+echo "PASS: $case"
