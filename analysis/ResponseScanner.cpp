@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace zorvane {
@@ -48,6 +49,27 @@ std::size_t AnchorOf(std::string_view key) {
   return anchor;
 }
 
+std::uint32_t Load32(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Keys are a few bytes long: two overlapping word loads beat a call to memcmp.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+  if (n >= 4 && n <= 8) {
+    return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
+  }
+  return std::memcmp(a, b, n) == 0;
+}
+
+// Length, first and last byte in one word: tells most different keys apart in one compare.
+std::uint32_t TagOf(std::string_view key) {
+  return static_cast<std::uint32_t>(key.size() & 0xffff) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(key.front())) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(key.back())) << 24;
+}
+
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 }  // namespace
@@ -78,47 +100,53 @@ void ReplyText::Drop(std::ptrdiff_t n) {
 }
 
 bool ReplyText::StillValid(const Remembered& entry) const {
-  return entry.at == kNone || entry.at >= front_;
+  return entry.known && (entry.at == kNone || entry.at >= front_);
 }
 
+// One function on purpose: it runs several times per value taken, and the calls between small
+// helpers cost more than the work they do.
 std::size_t ReplyText::Find(std::string_view key) {
   if (key.empty() || key.size() > Length()) return 0;
 
-  std::size_t from = front_;
-  for (std::size_t i = 0; i < rememberedCount_; ++i) {
-    const Remembered& entry = remembered_[i];
-    if (!StillValid(entry) || !key.starts_with(entry.key)) continue;
-    if (entry.key.size() == key.size()) {
-      return entry.at == kNone ? 0 : entry.at - front_ + 1;
-    }
-    // A remembered prefix of the key: the key cannot start before the prefix's occurrence.
-    if (entry.at == kNone) {
-      from = kNone;
+  const std::uint32_t tag = TagOf(key);
+  Remembered* entry = nullptr;
+  for (int i = 0; i < rememberedCount_; ++i) {
+    Remembered& candidate = remembered_[i];
+    if (candidate.tag == tag && candidate.key.size() == key.size() &&
+        SameBytes(candidate.key.data(), key.data(), key.size())) {
+      entry = &candidate;
       break;
     }
-    from = std::max(from, entry.at);
   }
+  if (entry == nullptr) entry = &Add(key, tag);
 
-  const std::size_t at = from == kNone ? kNone : Search(key, from);
-  Remember(key, at);
-  return at == kNone ? 0 : at - front_ + 1;
+  if (!StillValid(*entry)) {
+    std::size_t from = front_;
+    if (entry->prefix >= 0 && StillValid(remembered_[entry->prefix])) {
+      from = remembered_[entry->prefix].at;
+    }
+    entry->at = from == kNone ? kNone : Search(key, entry->anchor, from);
+    entry->known = true;
+  }
+  return entry->at == kNone ? 0 : entry->at - front_ + 1;
 }
 
-std::size_t ReplyText::Search(std::string_view key, std::size_t from) const {
+std::size_t ReplyText::Search(std::string_view key, std::size_t anchor, std::size_t from) const {
   const std::size_t size = buffer_.size();
   if (from > size || size - from < key.size()) return kNone;
-
-  const std::size_t anchor = AnchorOf(key);
-  const char anchorByte = key[anchor];
   const char* const base = buffer_.data();
+  // The usual case: the presence key was just found where the marker starts.
+  if (SameBytes(base + from, key.data(), key.size())) return from;
+
+  const char anchorByte = key[anchor];
   // The anchor byte of a match lies in [from + anchor, size - key.size() + anchor].
-  const char* cursor = base + from + anchor;
+  const char* cursor = base + from + anchor + 1;
   const char* const limit = base + (size - key.size() + anchor + 1);
   while (cursor < limit) {
     const void* hit = std::memchr(cursor, anchorByte, static_cast<std::size_t>(limit - cursor));
     if (hit == nullptr) return kNone;
     const char* candidate = static_cast<const char*>(hit) - anchor;
-    if (std::memcmp(candidate, key.data(), key.size()) == 0) {
+    if (SameBytes(candidate, key.data(), key.size())) {
       return static_cast<std::size_t>(candidate - base);
     }
     cursor = static_cast<const char*>(hit) + 1;
@@ -126,22 +154,36 @@ std::size_t ReplyText::Search(std::string_view key, std::size_t from) const {
   return kNone;
 }
 
-void ReplyText::Remember(std::string_view key, std::size_t at) {
-  for (std::size_t i = 0; i < rememberedCount_; ++i) {
-    if (remembered_[i].key == key) {
-      remembered_[i].at = at;
-      return;
-    }
-  }
-  std::size_t slot;
+ReplyText::Remembered& ReplyText::Add(std::string_view key, std::uint32_t tag) {
+  int slot;
   if (rememberedCount_ < kRememberedKeys) {
     slot = rememberedCount_++;
   } else {
     slot = nextToReplace_;
     nextToReplace_ = (nextToReplace_ + 1) % kRememberedKeys;
+    for (int i = 0; i < rememberedCount_; ++i) {
+      if (remembered_[i].prefix == slot) remembered_[i].prefix = -1;
+    }
   }
-  remembered_[slot].key.assign(key);
-  remembered_[slot].at = at;
+  Remembered& entry = remembered_[slot];
+  entry.key.assign(key);
+  entry.tag = tag;
+  entry.anchor = AnchorOf(key);
+  entry.known = false;
+  entry.prefix = -1;
+  for (int i = 0; i < rememberedCount_; ++i) {
+    if (i == slot) continue;
+    Remembered& other = remembered_[i];
+    if (other.key.size() < key.size() && key.starts_with(other.key) &&
+        (entry.prefix < 0 || other.key.size() > remembered_[entry.prefix].key.size())) {
+      entry.prefix = i;
+    }
+    if (key.size() < other.key.size() && std::string_view(other.key).starts_with(key) &&
+        (other.prefix < 0 || key.size() > remembered_[other.prefix].key.size())) {
+      other.prefix = slot;
+    }
+  }
+  return entry;
 }
 
 std::string_view Prefix(std::string_view text, std::ptrdiff_t n) {

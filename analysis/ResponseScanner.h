@@ -2,6 +2,7 @@
 // The API below is fixed (other code is written against it); the implementation is free.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,22 +26,29 @@ class ReplyText {
   // Where a key was last searched for: the index in buffer_ of its leftmost occurrence at or
   // after the front of that time, or npos when it did not occur up to the end. Because the text
   // only shrinks at the front, this stays the answer until the front passes it, so a scan of a
-  // whole reply searches each byte a bounded number of times, however broken the reply is.
+  // whole reply searches each byte a bounded number of times, however broken the reply is (as
+  // long as no more than kRememberedKeys keys are in use; a run uses six).
   struct Remembered {
     std::string key;
+    std::uint32_t tag = 0;   // a quick first test of key equality
+    std::size_t anchor = 0;  // which byte of the key memchr looks for
     std::size_t at = 0;
+    bool known = false;  // searched since the current reply was assigned
+    // Another remembered key that is the longest proper prefix of this one, or -1: this key
+    // cannot occur before that one's occurrence, nor at all when that one is absent.
+    int prefix = -1;
   };
-  static constexpr std::size_t kRememberedKeys = 8;
+  static constexpr int kRememberedKeys = 8;
 
   bool StillValid(const Remembered& entry) const;
-  std::size_t Search(std::string_view key, std::size_t from) const;
-  void Remember(std::string_view key, std::size_t at);
+  std::size_t Search(std::string_view key, std::size_t anchor, std::size_t from) const;
+  Remembered& Add(std::string_view key, std::uint32_t tag);
 
   std::string buffer_;
   std::size_t front_ = 0;  // index in buffer_ of the first unread byte
   Remembered remembered_[kRememberedKeys];
-  std::size_t rememberedCount_ = 0;
-  std::size_t nextToReplace_ = 0;
+  int rememberedCount_ = 0;
+  int nextToReplace_ = 0;
 };
 
 // An ordered list of 8-bit texts: appends at the end, keeps duplicates and empty entries.
