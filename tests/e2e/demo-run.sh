@@ -89,7 +89,14 @@ expect_box() {
   click_button
   wait_for 15 "the box \"$caption\"" box_in_front "$caption"
   printf 'stale' | xclip -selection clipboard
-  wait_for 10 "the box's text on the clipboard" copy_box_has_lines
+  local deadline=$((SECONDS + 10))
+  until copy_box_has_lines; do
+    if [ $SECONDS -ge $deadline ]; then
+      cat box.txt >&2
+      fail "the box \"$caption\" does not hold: ${box_lines[*]}"
+    fi
+    sleep 0.1
+  done
   xdotool key --clearmodifiers Return
   wait_for 10 "the box \"$caption\" to close" active_is "$wid"
 }
