@@ -128,6 +128,7 @@ key() { sed -nE "s/^$1=(.*)$/\1/p" "$desktop"; }
 [ "$(key Name)" = Zorvane ] || fail "desktop Name is '$(key Name)'"
 [ "$(key Exec)" = zorvane ] || fail "desktop Exec is '$(key Exec)'"
 [ "$(key Icon)" = zorvane ] || fail "desktop Icon is '$(key Icon)'"
+[ -n "$(key StartupWMClass)" ] || fail "the desktop entry has no StartupWMClass"
 key 'Comment\[zh_CN\]' | grep -qP '\p{Han}' || fail "no Chinese Comment in the desktop entry"
 key Categories | tr ';' '\n' | grep -qxE 'Network|AudioVideo' || fail "desktop Categories: $(key Categories)"
 
@@ -140,7 +141,8 @@ release=$(sed -nE 's/.*<release version="([^"]+)".*/\1/p' "$metainfo" | head -n1
 
 step "start and close the unpacked program"
 # A private display, so that no other test's window can take the focus before the Alt+F4.
-ZORVANE_BINARY=$binary ZORVANE_RUN_LOG=$scratch/run.log "$source/scripts/with-desktop" \
+ZORVANE_BINARY=$binary ZORVANE_RUN_LOG=$scratch/run.log ZORVANE_WM_CLASS=$(key StartupWMClass) \
+  "$source/scripts/with-desktop" \
   "$(dirname "${BASH_SOURCE[0]}")/close-by-window-manager.sh" ||
-  fail "the unpacked program did not end with exit code 0 after its window was closed"
+  fail "the unpacked program did not start, show its window and end with exit code 0 on close"
 echo "PASS"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts $ZORVANE_BINARY on the current display, waits until its window is mapped, closes it with
 # Alt+F4 through the window manager (which asks the window to close, as for a user) and exits
-# with the program's own exit code. Its output goes to $ZORVANE_RUN_LOG.
+# with the program's own exit code. Its output goes to $ZORVANE_RUN_LOG. With $ZORVANE_WM_CLASS
+# set, the window's WM_CLASS class must be that.
 set -euo pipefail
 : "${DISPLAY:?needs an X display with a window manager}"
 
@@ -24,6 +25,16 @@ if [ -z "$window" ]; then
   wait $pid 2>/dev/null || true
   show_log
   exit 1
+fi
+# Docks and task bars tie the window to its desktop entry by the class of WM_CLASS.
+if [ -n "${ZORVANE_WM_CLASS:-}" ]; then
+  class=$(xprop -id "$window" WM_CLASS | sed -nE 's/^WM_CLASS\(STRING\) = "[^"]*", "([^"]*)"$/\1/p')
+  if [ "$class" != "$ZORVANE_WM_CLASS" ]; then
+    echo "FAIL: the window's WM_CLASS class is '$class', the desktop entry says '$ZORVANE_WM_CLASS'" >&2
+    kill -TERM $pid 2>/dev/null || true
+    wait $pid 2>/dev/null || true
+    exit 1
+  fi
 fi
 timeout 10 xdotool windowactivate --sync "$window"
 xdotool key --clearmodifiers alt+F4
