@@ -2,12 +2,7 @@
 // servers: each row's exact failure text or the exact state the body leaves, the run button
 // enabled again, nothing half-written to the pane, and the next run working as before.
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +13,7 @@
 
 #include "AnalysisRun.h"
 #include "Failure.h"
+#include "HttpReplies.h"
 #include "RecordingHost.h"
 #include "ResponseScanner.h"
 #include "ScriptedServer.h"
@@ -28,9 +24,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
+using test::AllByteValues;
 using test::Exchange;
+using test::LibcurlText;
+using test::Ok;
 using test::RecordingHost;
+using test::RefusedPort;
 using test::Reply;
+using test::ResolverText;
 using test::ScriptedServer;
 
 const std::string kClosed = "Connection Closed Gracefully.";
@@ -53,16 +54,6 @@ const std::string kAlbum =
 const std::string kAlbumSong = "http://media.example/s.mp3";
 const StringList kAlbumPictures{"http://media.example/1.jpg", "http://media.example/2.jpg"};
 const std::string kAlbumRest = "\n</album>\r\n";
-
-std::string AllByteValues() {
-  std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
-  return bytes;
-}
-
-std::string Ok(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
 
 Exchange Redirect(const std::string& status, const std::string& location) {
   return Reply("HTTP/1.1 " + status + "\r\nLocation: " + location +
@@ -109,42 +100,6 @@ std::vector<Exchange> WithPort(std::vector<Exchange> script, unsigned short port
     }
   }
   return script;
-}
-
-unsigned short RefusedPort() {
-  // A port that was free a moment ago and has no listener now.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-std::string ResolverText(const std::string& host) {
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int code = ::getaddrinfo(host.c_str(), "80", &hints, &found);
-  if (found) ::freeaddrinfo(found);
-  if (code == 0) return host + " resolved";
-  return "Socket Error # " + std::to_string(code) + "\r\n" + ::gai_strerror(code);
-}
-
-// What a plain libcurl transfer reports for this address.
-std::string LibcurlText(const std::string& address) {
-  CURL* curl = curl_easy_init();
-  char error[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
-  const CURLcode rc = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
-  return rc == CURLE_OK ? "libcurl succeeded" : error;
 }
 
 std::vector<std::string> ExpectedPane(const FaultCase& c) {

@@ -17,6 +17,7 @@
 
 #include "AnalysisRun.h"
 #include "Failure.h"
+#include "HttpReplies.h"
 #include "RecordingHost.h"
 #include "ResponseScanner.h"
 #include "ScriptedServer.h"
@@ -26,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Exchange;
+using test::Ok;
 using test::RecordingHost;
 using test::Reply;
 using test::ScriptedServer;
@@ -41,10 +43,6 @@ std::string Album() {
     album += "<p path=\"http://media.example/" + std::to_string(i) + ".jpg\" />\r\n";
   }
   return album + "</album>\r\n";
-}
-
-std::string Ok(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // One kind of run: what the server does (no exchange: the port refuses) and how the run ends.
