@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real zorvane binary from outside, in a desktop of its own (scripts/with-desktop):
-#   close             the window shows at its place with no maximise action; closing it through
-#                     the window manager ends the program with exit code 0, and nothing is kept
-#                     in the home folder
+#   close             the window shows at its size with no maximise action, deaf to Qt's own
+#                     command-line options; closing it through the window manager ends the
+#                     program with exit code 0, and nothing is kept in the home folder
 #   startup-failure   without a multimedia backend: the start-up failure report and no window;
 #                     OK ends the program with exit code 1 (not a crash)
 #   binary-check.sh ZORVANE CASE
@@ -40,9 +40,19 @@ trap 'cleanup; rm -rf "$home"' EXIT
 
 case $case in
   close)
-    HOME=$home "$zorvane" &
+    # Qt would honour these if the program handed it its command line.
+    echo '* { background: #ff0000; }' >"$home/red.qss"
+    HOME=$home "$zorvane" -stylesheet "$home/red.qss" -reverse &
     pid=$!
     find_window Zorvane
+    xdotool windowactivate --sync "$wid"
+    import -window "$wid" "$home/window.png"
+    # The form's background (left of the label) and the address field's left end, 96-dpi pixels.
+    for point in 4,4 90,26; do
+      pixel=$(convert "$home/window.png" -format "%[pixel:p{$point}]" info:)
+      case $pixel in *255,0,0* | red) fail "Qt took the command line: $pixel at $point" ;; esac
+    done
+    rm "$home/red.qss" "$home/window.png"
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     [ "$WIDTH" = 573 ] && [ "$HEIGHT" = 398 ] || fail "client area ${WIDTH}x$HEIGHT, not 573x398"
     actions=$(xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS)
