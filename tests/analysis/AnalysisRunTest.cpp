@@ -211,6 +211,18 @@ TEST_F(AnalysisRunTest, OrderOfOperationsAndLines) {
   EXPECT_EQ(*PictureList, (StringList{"b.jpg", "c.jpg"}));
 }
 
+TEST_F(AnalysisRunTest, FollowsRedirects) {
+  ScriptedServer server;
+  server.Add(Reply("HTTP/1.1 302 Found\r\nLocation: " + server.Address("/moved?id=xy12") +
+                   "\r\nContent-Length: 0\r\n\r\n"));
+  server.Add(Reply(OkReply("x song=\"a.mp3\" >\r\n")));
+  RecordingHost host(kAlbum);
+  AnalysisRun(host, SettingsFor(server));
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(RequestLine(server.Requests()[1]), "GET /moved?id=xy12 HTTP/1.1");
+  EXPECT_EQ(host.pane, (std::vector<std::string>{kHeader, kSongTitle, "a.mp3", "", kPictureTitle}));
+}
+
 TEST_F(AnalysisRunTest, WhatThePaneShows) {
   struct Case {
     const char* name;
