@@ -48,7 +48,9 @@ bool ShowsEnd(const TMemo& memo) {
   return memo.viewport()->rect().contains(memo.cursorRect(end));
 }
 
-void ThroughAddResultLine(benchmark::State& state, TForm1* form, std::size_t count) {
+// As a run lists its lines (inside the batch Button1Click opens), or, with inRun false, one line
+// at a time straight into the pane.
+void ThroughAddResultLine(benchmark::State& state, TForm1* form, std::size_t count, bool inRun) {
   state.counters["lines"] = static_cast<double>(count);
   const auto lines = Lines(count);
   const std::string whole = WholeText(lines);
@@ -56,7 +58,12 @@ void ThroughAddResultLine(benchmark::State& state, TForm1* form, std::size_t cou
     form->ClearResults();
     QApplication::processEvents();
     const auto started = Clock::now();
-    for (const auto& line : lines) form->AddResultLine(line);
+    if (inRun) {
+      const TMemo::Batch batch(*form->Memo1);
+      for (const auto& line : lines) form->AddResultLine(line);
+    } else {
+      for (const auto& line : lines) form->AddResultLine(line);
+    }
     QApplication::processEvents();
     state.SetIterationTime(Seconds(started));
   }
@@ -66,7 +73,7 @@ void ThroughAddResultLine(benchmark::State& state, TForm1* form, std::size_t cou
   }
 }
 
-void Bulk(benchmark::State& state, TForm1* form, std::size_t count) {
+void Bulk(benchmark::State& state, TForm1* form, std::size_t count, bool) {
   state.counters["lines"] = static_cast<double>(count);
   const QString header = TMemo::Shown(ResultsHeader);
   const QString shown = TMemo::Shown(WholeText(Lines(count)));
@@ -97,13 +104,22 @@ int main(int argc, char** argv) {
   const int repetitions = mode == BenchMode::kFull ? 3 : 1;
   std::string suffix = "/";
   suffix += std::to_string(count);
-  using Listing = void (*)(benchmark::State&, zorvane::TForm1*, std::size_t);
-  const std::pair<std::string, Listing> listings[] = {{"list/bulk", Bulk},
-                                                      {"list/AddResultLine", ThroughAddResultLine}};
-  for (const auto& [name, fn] : listings) {
-    auto* b = benchmark::RegisterBenchmark((name + suffix).c_str(), fn, &form, count);
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions);
-    if (repetitions > 1) b->ReportAggregatesOnly(true);
+  using Listing = void (*)(benchmark::State&, zorvane::TForm1*, std::size_t, bool);
+  struct Case {
+    std::string name;
+    Listing listing;
+    bool inRun;
+  };
+  std::vector<Case> cases = {{"list/bulk", Bulk, false},
+                             {"list/AddResultLine", ThroughAddResultLine, true}};
+  // Line by line outside a run: what each line cost before runs batched them (slow: full only).
+  if (mode == BenchMode::kFull)
+    cases.push_back({"list/AddResultLine_per_line", ThroughAddResultLine, false});
+  for (const auto& [name, listing, inRun] : cases) {
+    auto* b = benchmark::RegisterBenchmark((name + suffix).c_str(), listing, &form, count, inRun);
+    const int times = inRun || listing == Bulk ? repetitions : 1;
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(times);
+    if (times > 1) b->ReportAggregatesOnly(true);
   }
   return RunRegisteredBenchmarks(argc, argv);
 }

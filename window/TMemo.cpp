@@ -37,22 +37,35 @@ QString TMemo::Shown(std::string_view text) {
 }
 
 void TMemo::SetText(std::string_view text) {
-  if (text == text_) return;
+  if (text == text_ && shownUpTo_ == text_.size()) return;
   text_ = text;
+  shownUpTo_ = text_.size();
+  pending_ = false;
   setPlainText(Shown(text_));
 }
 
 void TMemo::Append(std::string_view text) {
+  text_ += text;
+  if (batches_ > 0) {
+    pending_ = true;
+    return;
+  }
+  ShowAppended();
+}
+
+void TMemo::ShowAppended() {
+  pending_ = false;
   // Only after an LF can the new part not join what stands before it (a CR waiting for its LF,
   // a lead byte waiting for its trail byte); otherwise the whole text is shown afresh.
-  const bool joins = !text_.empty() && text_.back() != '\n';
-  text_ += text;
+  const bool joins = shownUpTo_ > 0 && text_[shownUpTo_ - 1] != '\n';
+  const std::string_view appended = std::string_view(text_).substr(shownUpTo_);
+  shownUpTo_ = text_.size();
   if (joins) {
     setPlainText(Shown(text_));
   } else {
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    end.insertText(Shown(text));
+    end.insertText(Shown(appended));
   }
   // Show the end, as the system's edit does after a replacement at the caret.
   moveCursor(QTextCursor::End);

@@ -154,7 +154,10 @@ void TForm1::ApplyScaledLayout() {
                MulDiv(kClientSize.height(), measured, kFontHeight));
 }
 
-void TForm1::Button1Click() { AnalysisRun(*this, requestSettings_); }
+void TForm1::Button1Click() {
+  const TMemo::Batch batch(*Memo1);
+  AnalysisRun(*this, requestSettings_);
+}
 
 void TForm1::FormCreate() { PictureList = std::make_unique<StringList>(); }
 
