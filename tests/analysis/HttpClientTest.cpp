@@ -269,6 +269,24 @@ TEST(Redirects, LoopFailsWithTooManyRedirects) {
   EXPECT_EQ(a.Connections(), 16u);
 }
 
+// Only http and https are followed; an address that curl cannot parse fails with curl's text too.
+TEST(Redirects, ToOtherSchemesOrBadAddressesFailWithLibcurlsText) {
+  CURLU* url = curl_url();
+  ASSERT_NE(url, nullptr);
+  const CURLUcode badHost = curl_url_set(url, CURLUPART_URL, "http://[::1/x", 0);
+  curl_url_cleanup(url);
+  ASSERT_NE(badHost, CURLUE_OK);
+  for (const auto& [location, expected] :
+       {std::pair<std::string, std::string>{
+            "ftp://127.0.0.1/file", "Protocol \"ftp\" not supported or disabled in libcurl"},
+        std::pair<std::string, std::string>{"http://[::1/x", curl_url_strerror(badHost)}}) {
+    SCOPED_TRACE(location);
+    ScriptedServer a({Reply(Redirect(location))});
+    EXPECT_EQ(Fetch(a), "failure: " + expected);
+    EXPECT_EQ(a.Connections(), 1u);
+  }
+}
+
 // https is followed, but no TLS is spoken here: the failure is libcurl's own message, the same
 // one that a plain libcurl transfer to that server reports.
 TEST(Redirects, HttpsTargetFailsWithLibcurlsMessage) {
