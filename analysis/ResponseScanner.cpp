@@ -103,8 +103,8 @@ bool ReplyText::StillValid(const Remembered& entry) const {
   return entry.known && (entry.at == kNone || entry.at >= front_);
 }
 
-// One function on purpose: it runs several times per value taken, and the calls between small
-// helpers cost more than the work they do.
+// The lookup is written out here, not in a helper: Find runs three times per value taken, and
+// the calls cost more than the lookup does.
 std::size_t ReplyText::Find(std::string_view key) {
   if (key.empty() || key.size() > Length()) return 0;
 
