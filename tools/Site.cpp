@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
+#include <utility>
+#include <vector>
 
 #include "Albums.h"
 #include "Pictures.h"
@@ -12,15 +15,22 @@
 namespace zorvane::site {
 
 MediaStore MakeMedia() {
+  // Painting and PNG-encoding the pictures one after another takes about a second; each picture
+  // is its own QImage, so they are made side by side.
+  std::vector<std::pair<std::string, std::future<std::string>>> pictures;
+  for (const Album& album : Albums()) {
+    for (int i = 1; i <= album.pictures; ++i) {
+      pictures.emplace_back(PicturePath(album, i), std::async(std::launch::async, [&album, i] {
+                              return MakePicturePng(album.id, album.title, i, album.pictures);
+                            }));
+    }
+  }
   MediaStore media;
   const std::string song = MakeSongWav();
   for (const Album& album : Albums()) {
     if (HasSong(album)) media[SongPath(album)] = {song, "audio/wav"};
-    for (int i = 1; i <= album.pictures; ++i) {
-      media[PicturePath(album, i)] = {MakePicturePng(album.id, album.title, i, album.pictures),
-                                      "image/png"};
-    }
   }
+  for (auto& [path, png] : pictures) media[path] = {png.get(), "image/png"};
   return media;
 }
 

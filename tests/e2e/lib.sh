@@ -22,6 +22,8 @@ wait_for() {
 # and waits for it to listen; sets $site_origin.
 start_site() {
   local log=$1 port=$2 binary=$3
+  # A log left by an earlier site would show its "listening" line before ours truncates it.
+  rm -f "$log"
   "$binary" --port "$port" >"$log" 2>"$log.err" &
   site_pid=$!
   wait_for 20 "the site to listen" grep -q '^zorvane-site: listening on ' "$log"
