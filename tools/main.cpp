@@ -2,6 +2,7 @@
 #include <httplib.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <cstdio>
