@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Failure.h"
+#include "HttpParsing.h"
 
 namespace zorvane {
 namespace {
@@ -72,41 +73,11 @@ struct CurlDeleter {
 template <typename T>
 using CurlPtr = std::unique_ptr<T, CurlDeleter>;
 
-// The parts of one hop's address that the request needs.
-struct Target {
-  std::string url;
-  std::string scheme;
-  std::string host;  // as in the address: an IPv6 literal keeps its brackets
-  std::string port;
-};
-
 std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
   char* text = nullptr;
   CURLUcode rc = curl_url_get(url, part, &text, flags);
   if (rc != CURLUE_OK) throw Failure(curl_url_strerror(rc));
   return CurlPtr<char>(text).get();
-}
-
-Target ParseTarget(const std::string& address) {
-  CurlPtr<CURLU> url(curl_url());
-  if (!url) throw Failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
-  CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0);
-  if (rc != CURLUE_OK) throw Failure(curl_url_strerror(rc));
-  return {address, UrlPart(url.get(), CURLUPART_SCHEME), UrlPart(url.get(), CURLUPART_HOST),
-          UrlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
-}
-
-// The address that a Location (already trimmed, not empty) points to, seen from current.
-std::string ResolveLocation(const std::string& current, const std::string& location) {
-  // curl_url resolves "#frag" alone against the base's directory instead of the base itself.
-  if (location.front() == '#') return current.substr(0, current.find('#')) + location;
-  CurlPtr<CURLU> url(curl_url());
-  if (!url) throw Failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
-  CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, current.c_str(), 0);
-  if (rc == CURLUE_OK)
-    rc = curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_URLENCODE);
-  if (rc != CURLUE_OK) throw Failure(curl_url_strerror(rc));
-  return UrlPart(url.get(), CURLUPART_URL);
 }
 
 bool IsIpLiteral(const std::string& host) {
@@ -167,15 +138,56 @@ std::vector<std::string> LookUp(const std::string& host, const std::string& port
 
 }  // namespace
 
+namespace http {
+
+Target ParseTarget(const std::string& address) {
+  CurlPtr<CURLU> url(curl_url());
+  if (!url) throw Failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0);
+  if (rc != CURLUE_OK) throw Failure(curl_url_strerror(rc));
+  return {address, UrlPart(url.get(), CURLUPART_SCHEME), UrlPart(url.get(), CURLUPART_HOST),
+          UrlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+}
+
+// The address that a Location (already trimmed, not empty) points to, seen from current.
+std::string ResolveLocation(const std::string& current, const std::string& location) {
+  CurlPtr<CURLU> url(curl_url());
+  if (!url) throw Failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, current.c_str(), 0);
+  if (rc != CURLUE_OK) throw Failure(curl_url_strerror(rc));
+  // curl_url resolves "#frag" alone against the base's directory instead of the base itself:
+  // set only the fragment, encoded like the bytes of any other Location.
+  if (location.front() == '#') {
+    rc = curl_url_set(url.get(), CURLUPART_FRAGMENT, location.c_str() + 1, CURLU_URLENCODE);
+  } else {
+    rc = curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_URLENCODE);
+  }
+  if (rc != CURLUE_OK) throw Failure(curl_url_strerror(rc));
+  return UrlPart(url.get(), CURLUPART_URL);
+}
+
+void ResponseHead::Read(std::string_view line) {
+  if (line.starts_with("HTTP/")) {
+    *this = ResponseHead{};
+    statusLine = line.substr(0, line.find_first_of("\r\n"));
+    const auto space = statusLine.find(' ');
+    if (space != std::string::npos) code = std::atoi(statusLine.c_str() + space + 1);
+    inHeaders = true;
+  } else if (line == "\r\n" || line == "\n") {
+    if (inHeaders && code >= 200) headersEnded = true;
+    inHeaders = false;
+  } else if (inHeaders && StartsWithNoCase(line, "location:")) {
+    // Only inside the header block: trailers of a chunked body do not redirect.
+    location = TrimBytes(line.substr(9));
+  }
+}
+
+}  // namespace http
+
 struct HttpClient::Transfer {
   // What the header and body callbacks learn about the current response. A new status line
   // (after a 1xx) starts over.
-  struct Response {
-    std::string statusLine;
-    int code = 0;
-    bool inHeaders = false;
-    bool headersEnded = false;  // the blank line after a final (>= 200) status line has come
-    std::string location;
+  struct Response : http::ResponseHead {
     std::string body;
     bool tooLarge = false;
   };
@@ -190,20 +202,8 @@ struct HttpClient::Transfer {
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto& response = static_cast<Transfer*>(self)->response;
     const std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) {
-      response = Response{};
-      response.statusLine = line.substr(0, line.find_first_of("\r\n"));
-      const auto space = response.statusLine.find(' ');
-      if (space != std::string::npos)
-        response.code = std::atoi(response.statusLine.c_str() + space + 1);
-      response.inHeaders = true;
-    } else if (line == "\r\n" || line == "\n") {
-      if (response.inHeaders && response.code >= 200) response.headersEnded = true;
-      response.inHeaders = false;
-    } else if (response.inHeaders && StartsWithNoCase(line, "location:")) {
-      // Only inside the header block: trailers of a chunked body do not redirect.
-      response.location = TrimBytes(line.substr(9));
-    }
+    if (line.starts_with("HTTP/")) response = Response{};
+    response.Read(line);
     return line.size();
   }
 
@@ -256,7 +256,7 @@ std::string HttpClient::Get(const std::string& address) {
   CURL* handle = transfer.handle.get();
   std::string current = address;
   for (int redirects = 0;; ++redirects) {
-    const Target target = ParseTarget(current);
+    const http::Target target = http::ParseTarget(current);
     const bool http = target.scheme == "http" || target.scheme == "https";
 
     const auto connectStart = Clock::now();
@@ -331,7 +331,7 @@ std::string HttpClient::Get(const std::string& address) {
 
     if (HandleRedirects && !response.location.empty()) {
       if (redirects == kMaxRedirects) throw Failure(kTooManyRedirects);
-      current = ResolveLocation(current, response.location);
+      current = http::ResolveLocation(current, response.location);
       continue;
     }
     long code = 0;
