@@ -151,8 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  bytesExamined, replyBytes, calls);
     std::abort();
   }
-  // The counter must see the scanner's searches, or the bound above proves nothing.
-  if (bytesExamined == 0 && input.size() >= song.presenceKey.size()) {
+  // The counter must see the scanner's searches, or the bound above proves nothing: a key that
+  // is absent from a reply longer than itself cannot be ruled out without looking.
+  ScannerModel fresh;
+  fresh.Assign(input);
+  if (bytesExamined == 0 && input.size() > song.presenceKey.size() &&
+      fresh.Find(song.presenceKey) == 0) {
     Fail("the scanner's searches are not counted");
   }
   return 0;

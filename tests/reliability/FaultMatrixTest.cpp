@@ -260,6 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
                   .a = {Reply("HTTP/1.1 200 OK\r\nLocation: /album\r\n" +
                               Ok("x song=\"decoy\" >\r\n.").substr(17)),
                         Reply(Ok(kAlbum))}}),
+        // Only the fragment changes: the same address again, whatever bytes the fragment holds.
+        Succeeds({.name = "FragmentOnlyLocation",
+                  .a = {Redirect("302 Found", "#a b\x01\xb2\xe2"), Reply(Ok(kAlbum))}}),
         FaultCase{.name = "RedirectLoop",
                   .a = Repeat(Redirect("302 Found", "/photo2video/_.php?a=play&id=fault7"), 20),
                   .failure = {"Too many redirects"}},
