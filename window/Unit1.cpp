@@ -90,7 +90,6 @@ TForm1::TForm1(QWidget* parent)
   const int dpi = screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : kDesignDpi;
   QFont windowFont(fontName);
   windowFont.setPixelSize(MulDiv(kFontHeight, dpi, kDesignDpi));
-  windowFont.setStyleStrategy(QFont::PreferDefault);
   setFont(windowFont);
 
   QPalette formPalette = palette();

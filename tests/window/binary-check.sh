@@ -35,6 +35,17 @@ wait_exit() {
   pid=
 }
 
+# The clipboard's text once there is one (bounded).
+clipboard_text() {
+  local text= i
+  for i in $(seq 100); do
+    text=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
+    [ -n "$text" ] && break
+    sleep 0.05
+  done
+  printf '%s' "$text"
+}
+
 home=$(mktemp -d)
 trap 'cleanup; rm -rf "$home"' EXIT
 
@@ -53,6 +64,11 @@ case $case in
       case $pixel in *255,0,0* | red) fail "Qt took the command line: $pixel at $point" ;; esac
     done
     rm "$home/red.qss" "$home/window.png"
+    # The keyboard focus starts in the address field: what is typed lands there.
+    xdotool type --delay 10 "p_a.swf"
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    copied=$(clipboard_text)
+    [ "$copied" = "p_a.swf" ] || fail "typed at start, copied back: \"$copied\""
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     [ "$WIDTH" = 573 ] && [ "$HEIGHT" = 398 ] || fail "client area ${WIDTH}x$HEIGHT, not 573x398"
     actions=$(xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS)
@@ -74,12 +90,7 @@ case $case in
       fail "the main window is shown"
     fi
     xdotool windowactivate --sync "$wid" key --clearmodifiers ctrl+c
-    copied=
-    for _ in $(seq 100); do
-      copied=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
-      [ -n "$copied" ] && break
-      sleep 0.05
-    done
+    copied=$(clipboard_text)
     printf '%s\n' "$copied"
     case $copied in *"Application Error"*"Exception Failure in module zorvane."*) ;;
       *) fail "the report copied: $copied" ;; esac
