@@ -18,8 +18,8 @@ namespace zorvane {
 
 namespace {
 
-// Settings that Qt reads once, when the application object is created.
-int PrepareQt(int argc) {
+// Settings that Qt reads once, when the application object is created; hands argc on.
+int& PrepareQt(int& argc) {
   SelectMediaBackend();
   // The window scales itself by the screen's dpi in whole pixels; Qt's fractional scaling on
   // top of that would scale it twice.
@@ -35,7 +35,7 @@ ProgramArguments::ProgramArguments(const char* programName)
 }
 
 TApplication::TApplication(const char* programName)
-    : ProgramArguments(programName), QApplication((argc = PrepareQt(argc), argc), argv) {
+    : ProgramArguments(programName), QApplication(PrepareQt(argc), argv) {
   // The user-facing texts are Simplified Chinese, the toolkit's own (OK, context menus) too.
   if (translator_.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"),
                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
