@@ -202,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"DotSegments", "/a/b/c", Redirect("../up"), 'A', "/a/up"},
         RedirectCase{"QueryOnly", "/a/b?q=1", Redirect("?n=2"), 'A', "/a/b?n=2"},
         RedirectCase{"FragmentOnly", "/a/b?q=1", Redirect("#part"), 'A', "/a/b?q=1"},
+        RedirectCase{"FragmentOnlyWithSpace", "/a/b?q=1", Redirect("#a b"), 'A', "/a/b?q=1"},
         RedirectCase{"TrimmedLocation", "/a", Redirect(" \t/trimmed \t"), 'A', "/trimmed"},
         RedirectCase{"SpaceInLocation", "/a", Redirect("/with space"), 'A', "/with%20space"},
         RedirectCase{"Status301", "/a", Redirect("/n", "301 Moved Permanently"), 'A', "/n"},
