@@ -115,6 +115,7 @@ class MainWindowTest : public QObject {
   void wholeRun();
   void runBlocksWindowWithButtonDisabled();
   void secondRunReplacesFirst();
+  void longRunShowsEnd();
   void failedRunShowsErrorReport();
   void errorReportFullStop_data();
   void errorReportFullStop();
@@ -511,6 +512,22 @@ void MainWindowTest::secondRunReplacesFirst() {
                                      "c.jpg\r\n");
   QCOMPARE(*zorvane::PictureList, zorvane::StringList{"c.jpg"});
   QCOMPARE(form_->wmp1->player()->source(), QUrl("http://127.0.0.1:1/b.mp3"));
+}
+
+// More lines than the pane can show: after the run the pane shows its end.
+void MainWindowTest::longRunShowsEnd() {
+  std::string reply;
+  for (int i = 0; i < 100; ++i) reply += "<p path=\"p" + std::to_string(i) + ".jpg\" />\r\n";
+  StartServer({Exchange().Send(Ok(reply))});
+  BoxCloser boxes;
+  Run("http://h/p_many.swf");
+  QVERIFY(boxes.Seen().isEmpty());
+  QCOMPARE(zorvane::PictureList->size(), std::size_t{100});
+  QVERIFY(form_->Memo1->toPlainText().endsWith(QStringLiteral("\np98.jpg\np99.jpg\n")));
+  const QScrollBar* bar = form_->Memo1->verticalScrollBar();
+  QVERIFY(bar->maximum() > 0);
+  QCOMPARE(bar->value(), bar->maximum());
+  QVERIFY(form_->Memo1->viewport()->rect().contains(form_->Memo1->cursorRect()));
 }
 
 void MainWindowTest::failedRunShowsErrorReport() {
