@@ -31,8 +31,9 @@ struct Launch {
 };
 
 // Starts program with the probe preloaded and waits for its report; the probe ends the process.
-std::optional<Launch> LaunchOnce(const std::string& program, const std::string& probe,
+std::optional<Launch> LaunchOnce(const std::vector<std::string>& command, const std::string& probe,
                                  std::string& error) {
+  const std::string& program = command.front();
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     error = "pipe failed";
@@ -51,7 +52,9 @@ std::optional<Launch> LaunchOnce(const std::string& program, const std::string& 
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   char* clock = env.back().data() + std::strlen("ZORVANE_BENCH_EXEC_NS=");
-  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> argv;
+  for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -93,20 +96,21 @@ std::optional<Launch> LaunchOnce(const std::string& program, const std::string& 
   return launch;
 }
 
-void Startup(benchmark::State& state, std::string program, std::string probe) {
+void Startup(benchmark::State& state, std::vector<std::string> command, std::string probe) {
   state.counters["peak_rss_MiB"] = 0;
   static std::map<std::string, bool> warmed;
   std::string error;
+  const std::string& program = command.front();
   if (!warmed[program]) {
     warmed[program] = true;
-    if (!LaunchOnce(program, probe, error)) {  // loads the files into the page cache
+    if (!LaunchOnce(command, probe, error)) {  // loads the files into the page cache
       state.SkipWithError(error.c_str());
       return;
     }
   }
   long peak = 0;
   for (auto _ : state) {
-    const auto launch = LaunchOnce(program, probe, error);
+    const auto launch = LaunchOnce(command, probe, error);
     if (!launch) {
       state.SkipWithError(error.c_str());
       break;
@@ -124,13 +128,14 @@ int main(int argc, char** argv) {
   using namespace zorvane::bench;
   const BenchMode mode = TakeBenchMode(argc, argv);
   const int repetitions = mode == BenchMode::kFull ? 15 : mode == BenchMode::kQuick ? 7 : 1;
-  const std::pair<const char*, const char*> programs[] = {
-      {"startup/bare", ZORVANE_BARE_WINDOW},
-      {"startup/zorvane", ZORVANE_PROGRAM},
+  const std::pair<const char*, std::vector<std::string>> programs[] = {
+      {"startup/bare", {ZORVANE_BARE_WINDOW}},
+      {"startup/bare_text", {ZORVANE_BARE_WINDOW, "--text"}},
+      {"startup/zorvane", {ZORVANE_PROGRAM}},
   };
-  for (const auto& [name, program] : programs) {
-    auto* b = benchmark::RegisterBenchmark(name, Startup, std::string(program),
-                                           std::string(ZORVANE_STARTUP_PROBE));
+  for (const auto& [name, command] : programs) {
+    auto* b =
+        benchmark::RegisterBenchmark(name, Startup, command, std::string(ZORVANE_STARTUP_PROBE));
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions);
     if (repetitions > 1) b->ReportAggregatesOnly(true);
   }
