@@ -119,6 +119,7 @@ class MainWindowTest : public QObject {
   void failedRunShowsErrorReport();
   void errorReportFullStop_data();
   void errorReportFullStop();
+  void failureFromEventHandlerIsReported();
   void boxesCopyOnCtrlC_data();
   void boxesCopyOnCtrlC();
   void startupFailureReport();
@@ -590,6 +591,28 @@ void MainWindowTest::errorReportFullStop() {
   QCOMPARE(boxes.Seen().size(), 1);
   QCOMPARE(boxes.Seen().front().text, shown);
   QCOMPARE(boxes.Seen().front().caption, QStringLiteral("Zorvane"));
+}
+
+// A failure thrown from any event handler, outside the run's slot, reaches the same report.
+void MainWindowTest::failureFromEventHandlerIsReported() {
+  class Failing : public QObject {
+   public:
+    bool event(QEvent* event) override {
+      if (event->type() == QEvent::User) throw zorvane::Failure(Gbk("播放失败"));
+      return QObject::event(event);
+    }
+  } failing;
+  BoxCloser boxes;
+  QEvent event(QEvent::User);
+  QVERIFY(QCoreApplication::sendEvent(&failing, &event));
+  QCOMPARE(boxes.Seen().size(), 1);
+  QCOMPARE(boxes.Seen().front().caption, QStringLiteral("Zorvane"));
+  QCOMPARE(boxes.Seen().front().text, QStringLiteral("播放失败."));
+  QCOMPARE(boxes.Seen().front().icon, QMessageBox::Critical);
+  // The program goes on: the window still takes a run.
+  StartServer({Exchange().Send(Ok(kAlbumReply))});
+  Run("http://h/p_ab.swf");
+  QCOMPARE(form_->Memo1->Text(), AlbumPane());
 }
 
 void MainWindowTest::boxesCopyOnCtrlC_data() {
