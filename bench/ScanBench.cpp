@@ -2,6 +2,7 @@
 // one memchr pass over the same bytes for a byte that does not occur, measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -112,6 +113,35 @@ void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictur
   state.counters["pictures"] = static_cast<double>(PictureList->size());
 }
 
+// What keeping the values costs by itself: the song and every picture copied into PictureList
+// from positions found beforehand. No scan that fills PictureList can be faster than this.
+void KeepValues(benchmark::State& state, std::string reply) {
+  state.counters["pictures"] = 0;
+  EnsurePictureList();
+  std::string song;
+  ScanWithProduct(reply, song);
+  std::vector<std::pair<std::size_t, std::size_t>> places;  // offset and length of each value
+  for (const std::string& picture : *PictureList) {
+    const std::size_t at = reply.find(picture, places.empty() ? 0 : places.back().first);
+    places.emplace_back(at, picture.size());
+  }
+  if (std::find(places.begin(), places.end(), std::pair{std::string::npos, std::size_t{0}}) !=
+      places.end()) {
+    state.SkipWithError("a picture is not in the reply as it stands");
+    return;
+  }
+  const std::size_t songAt = reply.find(song);
+  for (auto _ : state) {
+    PictureList->clear();
+    const auto started = Clock::now();
+    song.assign(reply, songAt, song.size());
+    for (const auto& [at, length] : places) PictureList->emplace_back(reply, at, length);
+    state.SetIterationTime(Seconds(started));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+  state.counters["pictures"] = static_cast<double>(PictureList->size());
+}
+
 void Literal(benchmark::State& state, std::string reply) {
   state.counters["pictures"] = 0;
   std::string song;
@@ -147,6 +177,7 @@ int main(int argc, char** argv) {
     const std::string malformed = MakeMalformedAlbumReply(size.bytes, size.pictures);
     Register(mode, "floor/" + label, Floor, reply, size.pictures);
     Register(mode, "scan/" + label, Scan, reply, size.pictures);
+    Register(mode, "keep_values/" + label, KeepValues, reply);
     Register(mode, "floor_malformed/" + label, Floor, malformed, size.pictures);
     Register(mode, "scan_malformed/" + label, Scan, malformed, std::size_t{0});
     if (size.bytes <= (64u << 10)) {
