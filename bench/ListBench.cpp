@@ -7,23 +7,17 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "AlbumReply.h"
 #include "BenchMode.h"
+#include "Seconds.h"
 #include "TMemo.h"
 #include "Unit1.h"
 
 namespace zorvane::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 std::vector<std::string> Lines(std::size_t count) {
   std::vector<std::string> lines;

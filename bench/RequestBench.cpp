@@ -3,13 +3,13 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <chrono>
 #include <string>
 
 #include "BenchMode.h"
 #include "HttpClient.h"
 #include "PlayDataRequest.h"
 #include "ScriptedServer.h"
+#include "Seconds.h"
 
 namespace zorvane::bench {
 namespace {
@@ -61,10 +61,9 @@ void Request(benchmark::State& state, bool throughHttpClient) {
   std::string got;
   for (auto _ : state) {
     server.Add(test::Reply(response));
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = Clock::now();
     got = throughHttpClient ? ClientGet(settings, address) : CurlGet(address);
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    state.SetIterationTime(Seconds(started));
     if (got != body) {
       state.SkipWithError("the body did not come back exactly");
       break;

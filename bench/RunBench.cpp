@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -16,17 +15,12 @@
 #include "PlayDataRequest.h"
 #include "ResponseScanner.h"
 #include "ScriptedServer.h"
+#include "Seconds.h"
 #include "TMemo.h"
 #include "Unit1.h"
 
 namespace zorvane::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 struct Album {
   std::size_t pictures;

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "BenchMode.h"
 #include "LiteralScanner.h"
 #include "ResponseScanner.h"
+#include "Seconds.h"
 
 namespace zorvane::bench {
 namespace {
@@ -57,12 +57,6 @@ std::vector<std::string> ScanLiterally(std::string reply, std::string& song) {
 void EnsurePictureList() {
   if (!PictureList) PictureList = std::make_unique<StringList>();
   PictureList->clear();
-}
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
 void Floor(benchmark::State& state, std::string reply, std::size_t pictures) {
