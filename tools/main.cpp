@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,18 +104,25 @@ int main(int argc, char** argv) {
   zorvane::site::StopSignal stop;
   zorvane::site::AddRoutes(server, media, origin, stop);
 
+  std::atomic<bool> listenerEnded = false;
+  std::thread listener([&server, &listenerEnded] {
+    server.listen_after_bind();
+    listenerEnded = true;
+    // Listening ended without a stop request (an accept failure): wake the main thread.
+    kill(getpid(), SIGTERM);
+  });
+  // httplib's stop() does nothing until the listener runs, so a signal taken before that would
+  // leave join() waiting on an accept() for ever. "listening" is printed only once it runs.
+  while (!server.is_running() && !listenerEnded) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("zorvane-site: listening on %s\n", origin.c_str());
   for (const auto& album : Albums()) {
     std::printf("  %s/album/p_%s.swf  %s\n", origin.c_str(), album.id.c_str(),
                 album.description.c_str());
   }
-
-  std::thread listener([&server] {
-    server.listen_after_bind();
-    // Listening ended without a stop request (an accept failure): wake the main thread.
-    kill(getpid(), SIGTERM);
-  });
 
   int received = 0;
   sigwait(&stopSignals, &received);

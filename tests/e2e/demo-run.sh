@@ -20,8 +20,9 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work"
 origin="http://127.0.0.1:$port"
 
 site_pid= rec_pid= zorvane_pid=
+site_pids=()
 cleanup() {
-  for pid in $zorvane_pid $rec_pid $site_pid; do kill "$pid" 2>/dev/null || true; done
+  stop_pids $zorvane_pid $rec_pid "${site_pids[@]}"
 }
 trap cleanup EXIT
 

@@ -18,7 +18,8 @@ wait_for() {
   done
 }
 
-# start_site LOG PORT SITE_BINARY: starts the stand-in site in the background (pid in $site_pid)
+# start_site LOG PORT SITE_BINARY: starts the stand-in site in the background (pid in $site_pid; every pid
+# started is kept in $site_pids for the clean-up)
 # and waits for it to listen; sets $site_origin.
 start_site() {
   local log=$1 port=$2 binary=$3
@@ -26,6 +27,17 @@ start_site() {
   rm -f "$log"
   "$binary" --port "$port" >"$log" 2>"$log.err" &
   site_pid=$!
+  site_pids+=("$site_pid")
   wait_for 20 "the site to listen" grep -q '^zorvane-site: listening on ' "$log"
   site_origin=$(sed -n 's/^zorvane-site: listening on //p' "$log")
+}
+
+# stop_pids PID...: asks each process to end, and kills what is still there after 5 seconds (a
+# site that misses its signal must not outlive the test).
+stop_pids() {
+  local pid
+  for pid in "$@"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "$@"; do
+    timeout 5 tail --pid="$pid" -f /dev/null 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
+  done
 }

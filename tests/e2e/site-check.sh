@@ -13,7 +13,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 
 site_pid=
-trap '[ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null; true' EXIT
+site_pids=()
+trap 'stop_pids "${site_pids[@]}"' EXIT
 start_site site.log 0 "$site"
 playdata="$site_origin/photo2video/_.php?a=play&id="
 
@@ -79,8 +80,12 @@ curl -sf "$site_origin/album/p_demo.swf" | grep -q 'p_demo.swf' || fail "album p
 grep -qx 'GET /photo2video/_.php?a=play&id=demo 200' site.log || fail "request not logged"
 grep -qx 'GET /photo2video/_.php?a=play&id=gone 404' site.log || fail "404 not logged"
 grep -qx 'GET /media/demo/song.wav 206' site.log || fail "Range request not logged"
-for signal in TERM INT; do
-  [ "$signal" = TERM ] || start_site site.log 0 "$site"
+# A signal straight after start-up too: several rounds, because a stop that comes early is where
+# a server can miss it.
+first=1
+for signal in TERM INT TERM INT TERM INT; do
+  [ -n "$first" ] || start_site site.log 0 "$site"
+  first=
   kill -"$signal" "$site_pid"
   rc=0
   timeout 10 tail --pid="$site_pid" -f /dev/null || fail "site did not stop on SIG$signal"
@@ -90,10 +95,27 @@ for signal in TERM INT; do
   grep -q "^zorvane-site: stopped (SIG$signal)" site.log || fail "no stop line on SIG$signal"
 done
 
+# A signal while the site is still starting (it has blocked the signals it waits for but is not
+# serving yet) ends it cleanly as well.
+blocks_sigterm() {
+  local mask
+  mask=$(awk '/^SigBlk:/ { print $2 }' "/proc/$1/status" 2>/dev/null) && [ -n "$mask" ] &&
+    (((16#$mask >> 14) & 1))
+}
+"$site" --port 0 >early.log 2>&1 &
+early=$!
+site_pids+=("$early")
+wait_for 10 "the site to block SIGTERM" blocks_sigterm "$early"
+kill -TERM "$early"
+rc=0
+timeout 10 tail --pid="$early" -f /dev/null || fail "site did not stop on SIGTERM during start-up"
+wait "$early" || rc=$?
+[ "$rc" -eq 0 ] || fail "site exited with $rc on SIGTERM during start-up"
+
 # A port that is taken is an error, not a silent second server.
 start_site site.log 0 "$site"
 port=${site_origin##*:}
 rc=0
-"$site" --port "$port" >taken.log 2>&1 || rc=$?
+timeout 10 "$site" --port "$port" >taken.log 2>&1 || rc=$?
 [ "$rc" -eq 1 ] || fail "a taken port gave exit code $rc"
 echo "site-check: all passed"
