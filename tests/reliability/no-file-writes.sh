@@ -26,7 +26,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_site site.log "$port" "$site"
+# The port is fixed by the build; another test run on this machine may hold it for a while.
+site_up() {
+  if grep -q '^zorvane-site: listening on ' site.log 2>/dev/null; then return 0; fi
+  if ! kill -0 "$site_pid" 2>/dev/null; then
+    grep -q 'Address already in use' site.log.err || fail "the site did not start: $(cat site.log.err)"
+    "$site" --port "$port" >site.log 2>site.log.err &
+    site_pid=$!
+    site_pids+=("$site_pid")
+  fi
+  return 1
+}
+"$site" --port "$port" >site.log 2>site.log.err &
+site_pid=$!
+site_pids+=("$site_pid")
+wait_for 120 "the site to listen on port $port" site_up
 
 # One trace file per thread (-ff), so that no call is split across lines.
 calls=open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,renameat2,link,linkat
