@@ -225,8 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{.name = "CloseBeforeStatusLine", .a = {Exchange()}, .failure = {kClosed}},
         FaultCase{
             .name = "CloseInsideStatusLine", .a = {Reply("HTTP/1.1 200 O")}, .failure = {kClosed}},
+        // No length announced yet: libcurl itself calls this a complete, empty reply.
         FaultCase{.name = "CloseInsideHeaders",
-                  .a = {Reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Pa")},
+                  .a = {Reply("HTTP/1.1 200 OK\r\nX-Partial: a")},
                   .failure = {kClosed}},
         FaultCase{.name = "CloseInsideLengthBody",
                   .a = {Reply("HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + kAlbum)},
