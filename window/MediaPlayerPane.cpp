@@ -114,6 +114,9 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
   setObjectName(QStringLiteral("wmp1"));
   setFixedSize(settings_.width, settings_.height);
 
+  if (!QStringDecoder("GBK").isValid()) {
+    throw Failure("Player cannot be created: this Qt has no GBK (code page 936) decoder");
+  }
   const QString backend = qEnvironmentVariable(kBackendVariable);
   if (!MediaBackendInstalled(backend)) throw Failure(ToCodePage936(NoBackendText(backend)));
   player_ = new QMediaPlayer(this);
@@ -249,8 +252,9 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
   updateTimes();
   updateStatus();
 
-  if (!settings_.url.empty() && settings_.autoStart) {
-    PlayMedia(settings_.url);
+  if (!settings_.url.empty()) {
+    player_->setSource(QUrl::fromUserInput(FromCodePage936(settings_.url)));
+    if (settings_.autoStart) player_->play();
   }
 }
 
@@ -260,8 +264,15 @@ MediaPlayerPane::~MediaPlayerPane() {
 }
 
 void MediaPlayerPane::PlayMedia(const std::string& address) {
+  OpenAndPlay(QUrl::fromUserInput(FromCodePage936(address)));
+}
+
+void MediaPlayerPane::OpenAndPlay(const QUrl& source) {
   firstError_ = QString();
-  player_->setSource(QUrl::fromUserInput(FromCodePage936(address)));
+  // QMediaPlayer ignores a source equal to the current one; the address must still be opened
+  // afresh and played from the start.
+  if (source == player_->source()) player_->setSource(QUrl());
+  player_->setSource(source);
   player_->play();
   updateStatus();
 }
@@ -274,10 +285,19 @@ void MediaPlayerPane::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MediaPlayerPane::togglePlayPause() {
-  if (player_->playbackState() == QMediaPlayer::PlayingState) {
-    player_->pause();
-  } else {
-    player_->play();
+  switch (player_->playbackState()) {
+    case QMediaPlayer::PlayingState:
+      player_->pause();
+      break;
+    case QMediaPlayer::PausedState:
+      player_->play();
+      break;
+    case QMediaPlayer::StoppedState:
+      // Stopped or played to the end. Qt 6.4's GStreamer player rewinds such a song while paused
+      // and then mostly plays silence (the position runs, nothing reaches the sink), so the
+      // address is opened afresh instead.
+      if (!player_->source().isEmpty()) OpenAndPlay(player_->source());
+      break;
   }
 }
 

@@ -12,6 +12,7 @@ class QMediaPlayer;
 class QMenu;
 class QSlider;
 class QToolButton;
+class QUrl;
 
 namespace zorvane {
 
@@ -47,6 +48,7 @@ class MediaPlayerPane : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  void OpenAndPlay(const QUrl& source);
   void togglePlayPause();
   void toggleMute();
   void updateStatus();

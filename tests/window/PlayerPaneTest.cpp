@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -24,6 +26,7 @@ using namespace zorvane::test;
 using sound::Frames;
 
 Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(zorvane::PlayerSettings)
 
 namespace {
 
@@ -43,6 +46,34 @@ double Measured(const char* what, double value) {
   qInfo("%s = %.4g", what, value);
   return value;
 }
+
+// Answers every connection with one fixed HTTP response, then closes it: for replies that the
+// tone server cannot give, such as a status line of the test's choosing.
+class FixedReplyServer : public QObject {
+ public:
+  explicit FixedReplyServer(QByteArray reply) : reply_(std::move(reply)) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+          socket->setProperty("request", request);
+          if (!request.contains("\r\n\r\n")) return;
+          socket->write(reply_);
+          socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
+  }
+
+ private:
+  QTcpServer server_;
+  QByteArray reply_;
+};
 
 }  // namespace
 
@@ -66,7 +97,13 @@ class PlayerPaneTest : public QObject {
   void playsTone_data();
   void playsTone();
   void secondPlayMediaSwitchesSong();
+  void sameAddressAgainRestarts();
   void pauseHoldsPosition();
+  void seekBarJumps();
+  void playsWithoutSoundServer();
+  void appliesOtherSettings_data();
+  void appliesOtherSettings();
+  void stopReturnsToStart_data();
   void stopReturnsToStart();
   void muteSilences_data();
   void muteSilences();
@@ -81,6 +118,18 @@ class PlayerPaneTest : public QObject {
   template <typename T>
   T* Child(const char* name) {
     return pane_->findChild<T*>(QString::fromLatin1(name));
+  }
+  // Right click in the middle of the pane, then a left click on the named action.
+  void ChooseFromContextMenu(const char* action) {
+    const QPoint at(pane_->width() / 2, pane_->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane_->mapToGlobal(at));
+    QApplication::sendEvent(pane_.get(), &event);
+    auto* menu = Child<QMenu>("contextMenu");
+    QVERIFY(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+    QAction* chosen = menu->findChild<QAction*>(QString::fromLatin1(action));
+    QVERIFY(chosen != nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    QVERIFY(QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000));
   }
   bool WaitForEnd(int timeoutMs = 15000) {
     return QTest::qWaitFor(
@@ -234,6 +283,25 @@ void PlayerPaneTest::secondPlayMediaSwitchesSong() {
   QVERIFY2(tail > 2.9 && tail < 4.5, qPrintable(QString::number(tail)));
 }
 
+void PlayerPaneTest::sameAddressAgainRestarts() {
+  REQUIRE_SOUND();
+  pane_ = MakePane();
+  pane_->PlayMedia(server_->Url("/steps.wav"));
+  QVERIFY(WaitForPosition(1500));
+  const qint64 againAt = recording_->Frames();
+  pane_->PlayMedia(server_->Url("/steps.wav"));
+  QVERIFY(WaitForEnd());
+  QVERIFY(recording_->WaitForMore(0.5));
+
+  const std::vector<float> x = recording_->Mono();
+  const qint64 end = qint64(x.size());
+  // The song starts over: the first step is heard again and then all four seconds.
+  const qint64 from = againAt + Frames(0.5);
+  QVERIFY(sound::BandFraction(x, from, end, 440) > 0.05);
+  const double tail = Measured("tail", double(sound::LastSound(x, againAt, end) - againAt) / kRate);
+  QVERIFY2(tail > 3.9 && tail < 5.5, qPrintable(QString::number(tail)));
+}
+
 void PlayerPaneTest::pauseHoldsPosition() {
   REQUIRE_SOUND();
   pane_ = MakePane();
@@ -268,18 +336,37 @@ void PlayerPaneTest::pauseHoldsPosition() {
   QVERIFY2(std::abs(after - 550) < 8, qPrintable(QString::number(after)));
 }
 
+void PlayerPaneTest::stopReturnsToStart_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("stop button") << "button";
+  QTest::newRow("context menu stop") << "menu";
+  QTest::newRow("played to the end") << "end";
+}
+
 void PlayerPaneTest::stopReturnsToStart() {
+  QFETCH(QString, how);
   REQUIRE_SOUND();
   pane_ = MakePane();
+  QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
   pane_->PlayMedia(server_->Url("/steps.wav"));
-  QVERIFY(WaitForPosition(1500));
-  QTest::mouseClick(Child<QToolButton>("stopButton"), Qt::LeftButton);
+  if (how == QLatin1String("end")) {
+    QVERIFY(WaitForEnd());
+  } else {
+    QVERIFY(WaitForPosition(1500));
+    if (how == QLatin1String("menu")) {
+      ChooseFromContextMenu("stopAction");
+    } else {
+      QTest::mouseClick(Child<QToolButton>("stopButton"), Qt::LeftButton);
+    }
+    QTRY_COMPARE(Child<QSlider>("seekSlider")->value(), 0);
+  }
   QTRY_COMPARE(pane_->statusText(), kStopped);
-  QTRY_COMPARE(Child<QSlider>("seekSlider")->value(), 0);
   const qint64 stopAt = recording_->Frames();
   QVERIFY(recording_->WaitForMore(0.8));
   const qint64 playAt = recording_->Frames();
   QTest::mouseClick(Child<QToolButton>("playPauseButton"), Qt::LeftButton);
+  QVERIFY(QTest::qWaitFor(
+      [&] { return pane_->player()->mediaStatus() != QMediaPlayer::EndOfMedia; }, 5000));
   QVERIFY(WaitForEnd());
   QVERIFY(recording_->WaitForMore(0.5));
 
@@ -288,12 +375,113 @@ void PlayerPaneTest::stopReturnsToStart() {
   QVERIFY(sound::Rms(x, stopAt + Frames(0.4), playAt) < sound::kSilence);
   // Played again from the first step, all four seconds.
   const qint64 firstAfter = sound::FirstSound(x, playAt, end);
-  QVERIFY(firstAfter > 0);
+  QVERIFY2(firstAfter > 0, "silent after play");
   const double first =
       Measured("first", sound::Frequency(x, firstAfter + Frames(0.05), firstAfter + Frames(0.5)));
   QVERIFY2(std::abs(first - 440) < 5, qPrintable(QString::number(first)));
   const double sounding = Measured("sounding", sound::SoundingSeconds(x, playAt, end));
   QVERIFY2(std::abs(sounding - 4.0) < 0.1, qPrintable(QString::number(sounding)));
+}
+
+void PlayerPaneTest::seekBarJumps() {
+  REQUIRE_SOUND();
+  pane_ = MakePane();
+  const qint64 start = recording_->Frames();
+  pane_->PlayMedia(server_->Url("/steps.wav"));
+  QVERIFY(WaitForPosition(300));
+  // The pipeline says late whether it can seek; until then Qt drops seeks.
+  QTRY_VERIFY(pane_->player()->isSeekable());
+  auto* seek = Child<QSlider>("seekSlider");
+  QCOMPARE(seek->maximum(), 4000);
+  // A drag: press, move to 2.5 s (the 660 Hz step), release.
+  seek->setSliderDown(true);
+  seek->setSliderPosition(2500);
+  seek->setSliderDown(false);
+  const qint64 jumpAt = recording_->Frames();
+  QVERIFY(WaitForEnd());
+  QVERIFY(recording_->WaitForMore(0.5));
+
+  const std::vector<float> x = recording_->Mono();
+  const qint64 end = qint64(x.size());
+  const qint64 from = jumpAt + Frames(0.4);
+  const double heard = Measured("heard", sound::Frequency(x, from, from + Frames(0.1)));
+  QVERIFY2(std::abs(heard - 660) < 8, qPrintable(QString::number(heard)));
+  // About 0.3 s before the jump and 1.5 s after it; the 550 Hz step is never heard.
+  const double sounding = Measured("sounding", sound::SoundingSeconds(x, start, end));
+  QVERIFY2(sounding > 1.6 && sounding < 2.3, qPrintable(QString::number(sounding)));
+  QVERIFY(sound::BandFraction(x, start, end, 550) < 0.02);
+}
+
+void PlayerPaneTest::playsWithoutSoundServer() {
+  // This test's environment points PulseAudio at a socket that does not exist.
+  QVERIFY(qEnvironmentVariable("PULSE_SERVER").contains(QLatin1String("nonexistent")));
+  pane_ = MakePane();
+  QSignalSpy statuses(pane_.get(), &MediaPlayerPane::statusTextChanged);
+  pane_->PlayMedia(server_->Url("/tone440.wav"));
+  QVERIFY(WaitForEnd());
+  QVERIFY(pane_->player()->position() > 2500);
+  QCOMPARE(pane_->statusText(), kStopped);
+  for (const QList<QVariant>& signal : statuses) {
+    QVERIFY2(!signal[0].toString().startsWith(kCannotPlay), qPrintable(signal[0].toString()));
+  }
+}
+
+void PlayerPaneTest::appliesOtherSettings_data() {
+  QTest::addColumn<PlayerSettings>("settings");
+  PlayerSettings settings;
+  settings.uiMode = PlayerUiMode::None;
+  QTest::newRow("status text only") << settings;
+  settings = {};
+  settings.enableContextMenu = false;
+  QTest::newRow("no context menu") << settings;
+  settings = {};
+  settings.volume = 30;
+  settings.mute = true;
+  settings.rate = 1.5;
+  settings.playCount = 3;
+  QTest::newRow("volume 30, muted, rate 1.5, three times") << settings;
+  settings = {};
+  settings.enabled = false;
+  QTest::newRow("disabled") << settings;
+  settings = {};
+  settings.url = "/nonexistent/song\xCF\xE0.mp3";
+  settings.autoStart = false;
+  QTest::newRow("address without autostart") << settings;
+}
+
+void PlayerPaneTest::appliesOtherSettings() {
+  QFETCH(PlayerSettings, settings);
+  pane_ = MakePane(settings);
+  QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
+  const bool full = settings.uiMode == PlayerUiMode::Full;
+  for (const char* name : {"playPauseButton", "stopButton", "muteButton"}) {
+    QCOMPARE(Child<QToolButton>(name)->isVisible(), full);
+  }
+  QCOMPARE(Child<QSlider>("volumeSlider")->isVisible(), full);
+  QVERIFY(Child<QLabel>("statusLabel")->isVisible());
+  QCOMPARE(Child<QSlider>("volumeSlider")->value(), settings.volume);
+  QCOMPARE(qRound(pane_->audioOutput()->volume() * 100), settings.volume);
+  QCOMPARE(pane_->audioOutput()->isMuted(), settings.mute);
+  QCOMPARE(Child<QToolButton>("muteButton")->isChecked(), settings.mute);
+  QCOMPARE(pane_->player()->playbackRate(), settings.rate);
+  QCOMPARE(pane_->player()->loops(), settings.playCount);
+  QCOMPARE(Child<QToolButton>("playPauseButton")->isEnabled(), settings.enabled);
+  QCOMPARE(pane_->player()->source().path(QUrl::FullyDecoded),
+           settings.url.empty() ? QString() : QStringLiteral("/nonexistent/song相.mp3"));
+  QCOMPARE(pane_->player()->playbackState() == QMediaPlayer::PlayingState,
+           !settings.url.empty() && settings.autoStart);
+
+  // A right click opens the menu only where it is enabled (a disabled pane takes no clicks).
+  const QPoint at(pane_->width() / 2, pane_->height() / 2);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane_->mapToGlobal(at));
+  QApplication::sendEvent(pane_.get(), &event);
+  auto* menu = Child<QMenu>("contextMenu");
+  if (settings.enableContextMenu && settings.enabled) {
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
+  } else {
+    QVERIFY(!menu->isVisible());
+  }
 }
 
 void PlayerPaneTest::muteSilences_data() {
@@ -308,18 +496,11 @@ void PlayerPaneTest::muteSilences() {
   pane_ = MakePane();
   QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
   auto toggleMute = [&] {
-    if (!fromContextMenu) {
+    if (fromContextMenu) {
+      ChooseFromContextMenu("muteAction");
+    } else {
       QTest::mouseClick(Child<QToolButton>("muteButton"), Qt::LeftButton);
-      return;
     }
-    const QPoint at(pane_->width() / 2, pane_->height() / 2);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane_->mapToGlobal(at));
-    QApplication::sendEvent(pane_.get(), &event);
-    auto* menu = Child<QMenu>("contextMenu");
-    QVERIFY(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
-    QAction* mute = menu->findChild<QAction*>(QStringLiteral("muteAction"));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(mute).center());
-    QVERIFY(QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000));
   };
 
   pane_->PlayMedia(server_->Url("/long440.wav"));
@@ -347,21 +528,33 @@ void PlayerPaneTest::unplayableAddressShowsStatus_data() {
   QTest::newRow("refused port") << "refused";
   QTest::newRow("404") << "/missing.mp3";
   QTest::newRow("HTML page") << "/page.html";
+  QTest::newRow("404 with markup in its reason") << "markup";
 }
 
 void PlayerPaneTest::unplayableAddressShowsStatus() {
   QFETCH(QString, what);
   pane_ = MakePane();
-  const std::string address =
-      what == QLatin1String("refused")
-          ? "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/tone440.mp3"
-          : server_->Url(what.toStdString());
+  const QByteArray reason = "<b>Gone</b> &amp; <i>away</i>";
+  FixedReplyServer markup("HTTP/1.1 404 " + reason +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  std::string address = server_->Url(what.toStdString());
+  if (what == QLatin1String("refused")) {
+    address = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/tone440.mp3";
+  } else if (what == QLatin1String("markup")) {
+    address = markup.Url("/song.mp3");
+  }
 
   pane_->PlayMedia(address);  // returns: no failure
   QTRY_VERIFY_WITH_TIMEOUT(pane_->statusText().startsWith(kCannotPlay), 15000);
   auto* status = Child<QLabel>("statusLabel");
   QCOMPARE(status->text(), pane_->statusText());
   QCOMPARE(status->textFormat(), Qt::PlainText);
+  qInfo("status: %s", qPrintable(pane_->statusText()));
+  if (what == QLatin1String("markup")) {
+    // The library's message carries the server's words; they are shown as they are.
+    QVERIFY2(pane_->statusText().contains(QString::fromLatin1(reason)),
+             qPrintable(pane_->statusText()));
+  }
   // No dialog of any kind: the pane is the only window.
   for (QWidget* window : QApplication::topLevelWidgets()) {
     QVERIFY2(window == pane_.get() || !window->isVisible(), qPrintable(window->objectName()));
