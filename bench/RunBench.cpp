@@ -110,11 +110,15 @@ int main(int argc, char** argv) {
   std::string suffix = "/";
   suffix += std::to_string(album.pictures);
   auto* curl = benchmark::RegisterBenchmark(("run/curl_grep" + suffix).c_str(), CurlGrep, &album);
-  auto* run =
-      benchmark::RegisterBenchmark(("run/zorvane" + suffix).c_str(), Zorvane, &form, &album);
-  for (auto* b : {curl, run}) {
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions);
-    if (repetitions > 1) b->ReportAggregatesOnly(true);
+  curl->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions);
+  if (repetitions > 1) curl->ReportAggregatesOnly(true);
+  // The first run in a fresh window, then a run after it: that one also replaces the player's
+  // previous source, whose pipeline could not open the song (its address refuses connections).
+  for (const char* name : {"run/zorvane", "run/zorvane_again"}) {
+    benchmark::RegisterBenchmark((name + suffix).c_str(), Zorvane, &form, &album)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   }
   return RunRegisteredBenchmarks(argc, argv);
 }
