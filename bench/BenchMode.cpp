@@ -89,19 +89,22 @@ std::unique_ptr<benchmark::BenchmarkReporter> ReporterFor(bool table) {
 
 }  // namespace
 
-int RunRegisteredBenchmarks(int argc, char** argv) {
+int RunRegisteredBenchmarks(int argc, char** argv, bool interleave) {
   bool table = false;
-  int kept = 1;
+  std::vector<char*> args{argv[0]};
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  if (interleave) args.push_back(interleaving);
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--table") {
       table = true;
     } else {
-      argv[kept++] = argv[i];
+      args.push_back(argv[i]);
     }
   }
-  argc = kept;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
     return 2;
   }
   CountingReporter reporter(ReporterFor(table));

@@ -10,7 +10,9 @@ enum class BenchMode { kSmoke, kQuick, kFull };
 // Benchmark.
 BenchMode TakeBenchMode(int& argc, char** argv);
 
-// Hands the remaining arguments to Google Benchmark and runs what was registered.
-int RunRegisteredBenchmarks(int argc, char** argv);
+// Hands the remaining arguments to Google Benchmark and runs what was registered. With
+// interleave, the repetitions of all cases run in random order, so that a machine whose speed
+// drifts (other work on it) weighs on every case alike.
+int RunRegisteredBenchmarks(int argc, char** argv, bool interleave = false);
 
 }  // namespace zorvane::bench

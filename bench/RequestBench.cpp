@@ -83,9 +83,13 @@ int main(int argc, char** argv) {
        {std::pair{"request/libcurl", false}, std::pair{"request/zorvane", true}}) {
     auto* b = benchmark::RegisterBenchmark(name, Request, throughHttpClient);
     b->UseManualTime()->Unit(benchmark::kMicrosecond);
-    if (mode == BenchMode::kSmoke) b->Iterations(1);
+    if (mode == BenchMode::kSmoke) {
+      b->Iterations(1);
+    } else {
+      b->Repetitions(mode == BenchMode::kFull ? 9 : 5)->ReportAggregatesOnly(true);
+    }
   }
-  const int status = RunRegisteredBenchmarks(argc, argv);
+  const int status = RunRegisteredBenchmarks(argc, argv, true);
   curl_global_cleanup();
   return status;
 }

@@ -139,5 +139,5 @@ int main(int argc, char** argv) {
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions);
     if (repetitions > 1) b->ReportAggregatesOnly(true);
   }
-  return RunRegisteredBenchmarks(argc, argv);
+  return RunRegisteredBenchmarks(argc, argv, true);
 }
