@@ -2,6 +2,7 @@
 // servers: each row's exact failure text or the exact state the body leaves, the run button
 // enabled again, nothing half-written to the pane, and the next run working as before.
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -271,6 +272,12 @@ INSTANTIATE_TEST_SUITE_P(
                   .a = {Redirect("301 Moved Permanently", "http://127.0.0.2:{B}/moved?id=7")},
                   .b = {Reply(Ok(kAlbum))},
                   .pathOnB = "/moved?id=7"}),
+        // A lone CR inside the Location cannot start a header line of the next request: the
+        // address is refused (curl_url's text) and the other host is never asked.
+        FaultCase{.name = "LocationWithALoneCr",
+                  .a = {Redirect("302 Found", "http://127.0.0.2:{B}/next\rX-Injected: 1")},
+                  .b = {Reply(Ok(kAlbum))},
+                  .failure = {curl_url_strerror(CURLUE_BAD_PATH)}},
         FaultCase{.name = "RedirectToHttps",
                   .a = {Redirect("302 Found", "https://127.0.0.2:{B}/s")},
                   .b = Repeat(Exchange().NoRead().Send("HTTP/1.1 200 OK\r\n\r\n"), 2),
