@@ -130,10 +130,7 @@ TEST_P(FaultMatrix, RunEndsCleanly) {
   ScriptedServer b(c.b, 0, "127.0.0.2");
   ScriptedServer a(WithPort(c.a, b.port()));
 
-  RequestSettings settings;
-  settings.host = "127.0.0.1";
-  settings.port = a.port();
-  settings.connectTimeout = 5s;
+  RequestSettings settings = test::LoopbackSettings(a.port());
   settings.idleTimeout = c.idle;
   settings.totalTimeout = c.total;
   settings.replyLimit = c.replyLimit;

@@ -53,12 +53,7 @@ class HostileAddress : public testing::TestWithParam<HostileCase> {
 TEST_P(HostileAddress, RequestStaysOneLineWithTheFourHeaders) {
   ScriptedServer server(
       {Reply("HTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\nx path=\"p\" />\r\n.")});
-  RequestSettings settings;
-  settings.host = "127.0.0.1";
-  settings.port = server.port();
-  settings.connectTimeout = 5s;
-  settings.idleTimeout = 10s;
-  settings.totalTimeout = 30s;
+  const RequestSettings settings = test::LoopbackSettings(server.port());
 
   RecordingHost host(GetParam().address);
   if (GetParam().failure) {

@@ -148,11 +148,7 @@ TEST(Soak, ThousandRunsKeepResidentMemoryFlat) {
   ASSERT_EQ(::getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length), 0);
 
   PictureList = std::make_unique<StringList>();
-  RequestSettings settings;
-  settings.host = "127.0.0.1";
-  settings.connectTimeout = 5s;
-  settings.idleTimeout = 5s;
-  settings.totalTimeout = 20s;
+  RequestSettings settings = test::LoopbackSettings(server.port);
   settings.replyLimit = kReplyLimit;
 
   long baseline = 0;
