@@ -76,14 +76,13 @@ void AnalysisRun(AnalysisHost& host, const RequestSettings& settings) {
 
   // Created by the window before any run can start.
   StringList& pictures = *PictureList;
-  // Ends: every value taken removes at least nine bytes or empties the text.
-  while (Present(kPictureMarkers.presenceKey)) {
-    pictures.push_back(ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
-  }
+  // While the picture key is present, take a picture (views into the reply, not copies). Ends:
+  // every value taken removes at least nine bytes or empties the text.
+  ExtractEveryValue(kPictureMarkers, pictures);
 
   host.AddResultLine("");
   host.AddResultLine(std::string(kPictureSectionTitle));
-  for (const std::string& picture : pictures) host.AddResultLine(picture);
+  for (const std::string_view picture : pictures) host.AddResultLine(std::string(picture));
 }
 
 }  // namespace zorvane

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zorvane {
 
@@ -72,23 +77,89 @@ std::uint32_t TagOf(std::string_view key) {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
+// Finds one byte from a position on, 64 bytes at a time: the places of the byte in the current
+// block are kept as bits, so that the many short searches of a scan cost a shift each, not a
+// call to memchr. Positions only ever move forward in a scan; any position is answered right.
+class ByteCursor {
+ public:
+  ByteCursor(std::string_view text, char byte) : text_(text), byte_(byte) {}
+
+  // The first position at or after `from` that holds the byte, or kNone.
+  std::size_t Next(std::size_t from) {
+    while (from < text_.size()) {
+      const std::size_t block = from & ~std::size_t{63};
+      if (block != block_) Load(block);
+      const std::uint64_t bits = bits_ & (~std::uint64_t{0} << (from & 63));
+      if (bits != 0) return block + static_cast<std::size_t>(std::countr_zero(bits));
+      from = block + 64;
+    }
+    return kNone;
+  }
+
+ private:
+  void Load(std::size_t block) {
+    block_ = block;
+    const char* p = text_.data() + block;
+    const std::size_t n = std::min<std::size_t>(64, text_.size() - block);
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    if (n == 64) {
+      const __m128i wanted = _mm_set1_epi8(byte_);
+      for (int i = 0; i < 4; ++i) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const auto mask =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+        bits |= static_cast<std::uint64_t>(mask) << (16 * i);
+      }
+      bits_ = bits;
+      return;
+    }
+#endif
+    for (std::size_t i = 0; i < n; ++i) {
+      if (p[i] == byte_) bits |= std::uint64_t{1} << i;
+    }
+    bits_ = bits;
+  }
+
+  std::string_view text_;
+  char byte_;
+  std::size_t block_ = kNone;
+  std::uint64_t bits_ = 0;
+};
+
+// The leftmost occurrence of key at or after `from`, found through its anchor byte's cursor.
+std::size_t SearchWith(ByteCursor& cursor, std::string_view text, std::string_view key,
+                       std::size_t anchor, std::size_t from) {
+  if (from > text.size() || text.size() - from < key.size()) return kNone;
+  const std::size_t last = text.size() - key.size();  // the last place a match can start
+  std::size_t at = from + anchor;
+  for (;;) {
+    const std::size_t hit = cursor.Next(at);
+    if (hit == kNone || hit - anchor > last) return kNone;
+    if (SameBytes(text.data() + hit - anchor, key.data(), key.size())) return hit - anchor;
+    at = hit + 1;
+  }
+}
+
 }  // namespace
 
 void ReplyText::Assign(std::string reply) {
-  buffer_ = std::move(reply);
+  reply_ = std::make_shared<const std::string>(std::move(reply));
+  buffer_ = *reply_;
   front_ = 0;
   rememberedCount_ = 0;
   nextToReplace_ = 0;
 }
 
 void ReplyText::Clear() {
-  std::string().swap(buffer_);  // a large reply's memory goes now, not at the next run
+  reply_.reset();  // a large reply's memory goes now (or with the last list holding it)
+  buffer_ = {};
   front_ = 0;
   rememberedCount_ = 0;
   nextToReplace_ = 0;
 }
 
-std::string_view ReplyText::View() const { return std::string_view(buffer_).substr(front_); }
+std::string_view ReplyText::View() const { return buffer_.substr(front_); }
 
 std::size_t ReplyText::Length() const { return buffer_.size() - front_; }
 
@@ -186,6 +257,62 @@ ReplyText::Remembered& ReplyText::Add(std::string_view key, std::uint32_t tag) {
   return entry;
 }
 
+void ReplyText::TakeEvery(std::string_view key, std::string_view start, std::string_view end,
+                          StringList& into) {
+  const std::size_t size = buffer_.size();
+  const std::size_t keyAnchor = AnchorOf(key);
+  const std::size_t startAnchor = AnchorOf(start);
+  const std::size_t endAnchor = AnchorOf(end);
+  ByteCursor keyCursor(buffer_, key[keyAnchor]);
+  ByteCursor endCursor(buffer_, end[endAnchor]);
+  // Each marker's leftmost occurrence at or after an earlier front, kNone when there was none to
+  // the end: still the answer while it is not behind the front (the same rule as the table).
+  std::size_t keyAt = 0;
+  std::size_t startAt = 0;
+  std::size_t endAt = 0;
+  bool keyKnown = false;
+  bool startKnown = false;
+  bool endKnown = false;
+  for (;;) {
+    if (!keyKnown || (keyAt != kNone && keyAt < front_)) {
+      keyAt = SearchWith(keyCursor, buffer_, key, keyAnchor, front_);
+      keyKnown = true;
+    }
+    if (keyAt == kNone || keyAt == front_) return;  // absent, or at the very first byte
+
+    // start begins with key, so it cannot occur before key does.
+    if (!startKnown || (startAt != kNone && startAt < front_)) {
+      startAt = Search(start, startAnchor, keyAt);
+      startKnown = true;
+    }
+    front_ = startAt == kNone ? std::min(size, front_ + start.size() - 1) : startAt + start.size();
+
+    if (!endKnown || (endAt != kNone && endAt < front_)) {
+      endAt = SearchWith(endCursor, buffer_, end, endAnchor, front_);
+      endKnown = true;
+    }
+    if (endAt == kNone) {
+      into.push_back(std::string_view());
+      front_ = std::min(size, front_ + end.size());
+    } else {
+      into.push_back(reply_, Trim(buffer_.substr(front_, endAt - front_)));
+      front_ = std::min(size, endAt + end.size() + 1);
+    }
+  }
+}
+
+void ExtractEveryValue(const Markers& markers, StringList& into) {
+  if (!markers.presenceKey.empty() && !markers.end.empty() &&
+      markers.start.starts_with(markers.presenceKey)) {
+    ResponseText.TakeEvery(markers.presenceKey, markers.start, markers.end, into);
+    return;
+  }
+  const auto& reply = ResponseText.Share();
+  while (Present(markers.presenceKey)) {
+    into.push_back(reply, ExtractValueView(markers.start, markers.end));
+  }
+}
+
 std::string_view Prefix(std::string_view text, std::ptrdiff_t n) {
   if (n <= 0) return {};
   return text.substr(0, static_cast<std::size_t>(n));
@@ -201,7 +328,7 @@ std::string_view Trim(std::string_view text) {
 
 bool Present(std::string_view key) { return ResponseText.Find(key) > 1; }
 
-std::string ExtractValue(std::string_view start, std::string_view end) {
+std::string_view ExtractValueView(std::string_view start, std::string_view end) {
   const auto startLength = static_cast<std::ptrdiff_t>(start.size());
   const auto endLength = static_cast<std::ptrdiff_t>(end.size());
 
@@ -209,10 +336,49 @@ std::string ExtractValue(std::string_view start, std::string_view end) {
   // Not found (p = 0) still drops length(S) - 1 bytes: the system has always read it this way.
   ResponseText.Drop(p + startLength - 1);
   const auto q = static_cast<std::ptrdiff_t>(ResponseText.Find(end));
-  std::string value(Trim(Prefix(ResponseText.View(), q - 1)));
+  const std::string_view value = Trim(Prefix(ResponseText.View(), q - 1));
   // One byte past the end marker goes with it (q + length(E), not q + length(E) - 1).
   ResponseText.Drop(q + endLength);
   return value;
+}
+
+std::string ExtractValue(std::string_view start, std::string_view end) {
+  return std::string(ExtractValueView(start, end));
+}
+
+StringList::StringList(std::initializer_list<std::string_view> values) {
+  for (std::string_view value : values) push_back(value);
+}
+
+void StringList::push_back(std::string_view value) {
+  if (value.empty()) {
+    entries_.push_back({nullptr, 0});
+    return;
+  }
+  const auto& copy = owners_.emplace_back(std::make_shared<const std::string>(value));
+  entries_.push_back({copy->data(), copy->size()});
+}
+
+void StringList::push_back(const std::shared_ptr<const std::string>& reply,
+                           std::string_view value) {
+  const auto at = reinterpret_cast<std::uintptr_t>(value.data());
+  const auto first = reinterpret_cast<std::uintptr_t>(reply ? reply->data() : nullptr);
+  if (reply == nullptr || at < first || at - first > reply->size() ||
+      value.size() > reply->size() - (at - first)) {
+    push_back(value);
+    return;
+  }
+  if (owners_.empty() || owners_.back() != reply) owners_.push_back(reply);
+  entries_.push_back({value.data(), value.size()});
+}
+
+void StringList::clear() {
+  entries_.clear();
+  owners_.clear();
+}
+
+bool operator==(const StringList& a, const StringList& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
 }  // namespace zorvane

@@ -3,12 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zorvane {
+
+class StringList;
 
 // The unread rest of the current play-data reply, 8-bit text exactly as received.
 // It only ever shrinks at the front. Positions count bytes from 1; 0 is "not found".
@@ -17,10 +21,17 @@ class ReplyText {
   void Assign(std::string reply);  // the whole reply
   void Clear();                    // empty
   std::string_view View() const;   // the unread rest
+  // The whole reply, shared: views into View() stay valid for as long as this is held, even
+  // after the reply has been replaced or cleared.
+  const std::shared_ptr<const std::string>& Share() const { return reply_; }
   std::size_t Length() const;
   bool Empty() const;
   std::size_t Find(std::string_view key);  // leftmost occurrence, 1-based; 0 when none
   void Drop(std::ptrdiff_t n);             // removes the first n bytes (n <= 0: nothing)
+  // while (Find(key) > 1) take the value between start and end into `into`, as ExtractValue
+  // does; start must begin with key.
+  void TakeEvery(std::string_view key, std::string_view start, std::string_view end,
+                 StringList& into);
 
  private:
   // Where a key was last searched for: the index in buffer_ of its leftmost occurrence at or
@@ -44,15 +55,76 @@ class ReplyText {
   std::size_t Search(std::string_view key, std::size_t anchor, std::size_t from) const;
   Remembered& Add(std::string_view key, std::uint32_t tag);
 
-  std::string buffer_;
-  std::size_t front_ = 0;  // index in buffer_ of the first unread byte
+  std::shared_ptr<const std::string> reply_;  // never changed once assigned: only front_ moves
+  std::string_view buffer_;                   // *reply_, or empty
+  std::size_t front_ = 0;                     // index in buffer_ of the first unread byte
   Remembered remembered_[kRememberedKeys];
   int rememberedCount_ = 0;
   int nextToReplace_ = 0;
 };
 
 // An ordered list of 8-bit texts: appends at the end, keeps duplicates and empty entries.
-using StringList = std::vector<std::string>;
+// Entries read back as views. A value that lies inside a shared reply is kept as a view into
+// that reply (the list holds the reply), so that a run copies no picture address: copying a
+// million of them into fresh memory costs several times a pass over the reply.
+class StringList {
+  struct Entry {
+    const char* data;
+    std::size_t size;
+  };
+
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::string_view*;
+    using reference = std::string_view;
+
+    const_iterator() = default;
+    std::string_view operator*() const { return {at_->data, at_->size}; }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++at_;
+      return before;
+    }
+    friend bool operator==(const_iterator a, const_iterator b) { return a.at_ == b.at_; }
+
+   private:
+    friend class StringList;
+    explicit const_iterator(std::vector<Entry>::const_iterator at) : at_(at) {}
+    std::vector<Entry>::const_iterator at_;
+  };
+  using iterator = const_iterator;
+  using value_type = std::string_view;
+  using size_type = std::size_t;
+
+  StringList() = default;
+  StringList(std::initializer_list<std::string_view> values);
+
+  void push_back(std::string_view value);  // copies the bytes
+  // Keeps a view when value lies inside *reply, a copy otherwise.
+  void push_back(const std::shared_ptr<const std::string>& reply, std::string_view value);
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  void clear();  // drops the entries and the replies they point into; keeps the table's room
+  std::string_view operator[](std::size_t i) const { return {entries_[i].data, entries_[i].size}; }
+  const_iterator begin() const { return const_iterator(entries_.begin()); }
+  const_iterator end() const { return const_iterator(entries_.end()); }
+
+  friend bool operator==(const StringList& a, const StringList& b);
+
+ private:
+  std::vector<Entry> entries_;
+  // What the entries point into: shared replies, and one text per copied value.
+  std::vector<std::shared_ptr<const std::string>> owners_;
+};
 
 extern ReplyText ResponseText;                   // one per process
 extern std::unique_ptr<StringList> PictureList;  // lives from FormCreate to FormClose
@@ -66,6 +138,13 @@ bool Present(std::string_view key);
 
 // Takes the next value between start and end marker out of ResponseText.
 std::string ExtractValue(std::string_view start, std::string_view end);
+// The same, as a view into the current reply (valid while ResponseText.Share() is held).
+std::string_view ExtractValueView(std::string_view start, std::string_view end);
+
+// while (Present(markers.presenceKey)) into.push_back(ExtractValue(markers.start, markers.end)),
+// in one pass, with views into the reply instead of copies.
+struct Markers;
+void ExtractEveryValue(const Markers& markers, StringList& into);
 
 // The markers of the play-data reply.
 struct Markers {

@@ -35,9 +35,7 @@ std::size_t ScanWithProduct(std::string reply, std::string& song) {
   if (Present(kSongMarkers.presenceKey)) {
     song = ExtractValue(kSongMarkers.start, kSongMarkers.end);
   }
-  while (Present(kPictureMarkers.presenceKey)) {
-    PictureList->push_back(ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
-  }
+  ExtractEveryValue(kPictureMarkers, *PictureList);
   return PictureList->size();
 }
 
@@ -88,7 +86,9 @@ void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictur
   }
   if (reply.size() <= (1u << 20)) {
     std::string literalSong;
-    if (ScanLiterally(reply, literalSong) != *PictureList || literalSong != song) {
+    const std::vector<std::string> literal = ScanLiterally(reply, literalSong);
+    if (!std::equal(literal.begin(), literal.end(), PictureList->begin(), PictureList->end()) ||
+        literalSong != song) {
       state.SkipWithError("the scan differs from the literal algorithm");
       return;
     }
@@ -107,15 +107,16 @@ void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictur
   state.counters["pictures"] = static_cast<double>(PictureList->size());
 }
 
-// What keeping the values costs by itself: the song and every picture copied into PictureList
-// from positions found beforehand. No scan that fills PictureList can be faster than this.
+// What copying the values would cost by itself: the song and every picture copied into one
+// std::string each, from positions found beforehand. This is why PictureList keeps views into
+// the reply instead of copies.
 void KeepValues(benchmark::State& state, std::string reply) {
   state.counters["pictures"] = 0;
   EnsurePictureList();
   std::string song;
   ScanWithProduct(reply, song);
   std::vector<std::pair<std::size_t, std::size_t>> places;  // offset and length of each value
-  for (const std::string& picture : *PictureList) {
+  for (const std::string_view picture : *PictureList) {
     const std::size_t at = reply.find(picture, places.empty() ? 0 : places.back().first);
     places.emplace_back(at, picture.size());
   }
@@ -125,15 +126,16 @@ void KeepValues(benchmark::State& state, std::string reply) {
     return;
   }
   const std::size_t songAt = reply.find(song);
+  std::vector<std::string> copies;
   for (auto _ : state) {
-    PictureList->clear();
+    copies.clear();
     const auto started = Clock::now();
     song.assign(reply, songAt, song.size());
-    for (const auto& [at, length] : places) PictureList->emplace_back(reply, at, length);
+    for (const auto& [at, length] : places) copies.emplace_back(reply, at, length);
     state.SetIterationTime(Seconds(started));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
-  state.counters["pictures"] = static_cast<double>(PictureList->size());
+  state.counters["pictures"] = static_cast<double>(copies.size());
 }
 
 void Literal(benchmark::State& state, std::string reply) {

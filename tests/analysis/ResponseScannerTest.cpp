@@ -276,6 +276,104 @@ TEST(ResponseScannerTest, SameAsLiteralOnRandomReplies) {
   }
 }
 
+// The one-pass picture loop: the pictures the literal loop takes, and the same text left. The
+// reply may already be partly read (a song taken, keys looked up) when it starts.
+struct LoopResult {
+  std::vector<std::string> pictures;
+  std::string left;
+  bool operator==(const LoopResult&) const = default;
+};
+
+LoopResult OnePassPictures(const std::string& reply, std::size_t skip) {
+  ResponseText.Assign(reply);
+  if (Present(kSongMarkers.presenceKey)) ExtractValue(kSongMarkers.start, kSongMarkers.end);
+  ResponseText.Find(kPictureMarkers.end);
+  ResponseText.Find(kPictureMarkers.start);
+  ResponseText.Drop(static_cast<std::ptrdiff_t>(skip));
+  StringList list{"earlier"};
+  ExtractEveryValue(kPictureMarkers, list);
+  LoopResult result;
+  for (std::string_view picture : list) result.pictures.emplace_back(picture);
+  result.pictures.erase(result.pictures.begin());
+  result.left = ResponseText.View();
+  return result;
+}
+
+LoopResult LiteralPictures(const std::string& reply, std::size_t skip) {
+  LiteralReply literal{reply};
+  if (literal.Present(kSongMarkers.presenceKey)) {
+    literal.ExtractValue(kSongMarkers.start, kSongMarkers.end);
+  }
+  literal.Drop(static_cast<std::ptrdiff_t>(skip));
+  LoopResult result;
+  for (int guard = 0; literal.Present(kPictureMarkers.presenceKey) && guard < 100'000; ++guard) {
+    result.pictures.push_back(literal.ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
+  }
+  result.left = literal.text;
+  return result;
+}
+
+TEST(ResponseScannerTest, OnePassPictureLoopSameAsLiteral) {
+  Random random(7);
+  std::vector<std::string> replies = {
+      "",
+      "path=\"a\" />",
+      "xpath=\"a\" />",
+      "x path=\"\" />\r\n path=\"\" />\r\n",
+      "x path=\"a\" />path=\"b\" />\r\npath=\"c\" />",
+      "x path=\"a\" /> path=\"b\" />\r\n",
+      "x path=\"a\"/> \r\n path=\"b\" />\r\n",
+      "x path=\"a\" />\r\npath=",
+      "x path=\"  a b  \" />\r\n",
+      "x path=\"no end",
+      Repeat("<p path= \"x\" />\r\n", 20) + "<p path=\"y\" />\r\n",
+      "x" + Repeat("pathpath=path=\"\" /\" />", 20),
+      Repeat("path=", 30),
+      Repeat("\" />", 50) + "path=",
+  };
+  // Long entries, so that markers fall across every alignment of the reply.
+  for (std::size_t length = 50; length < 200; length += 7) {
+    std::string reply = "<m song=\"s.mp3\" >\r\n";
+    for (std::size_t i = 0; i < 9; ++i) {
+      reply += "<p path=\"" + std::string(length + i, static_cast<char>('a' + i)) + "\" />\r\n";
+    }
+    replies.push_back(reply);
+  }
+  for (int round = 0; round < 2000; ++round) replies.push_back(RandomReply(random));
+  for (const std::string& reply : replies) {
+    for (std::size_t skip : {std::size_t{0}, std::size_t{3}, std::size_t{64}}) {
+      ASSERT_EQ(OnePassPictures(reply, skip), LiteralPictures(reply, skip))
+          << "skip " << skip << ": " << reply;
+    }
+  }
+}
+
+TEST(ResponseScannerTest, ListKeepsTheReplyItPointsInto) {
+  ResponseText.Assign("x path=\"a.jpg\" />\r\n path=\"\" />\r\n path=\"a.jpg\" />\r\n");
+  StringList list;
+  ExtractEveryValue(kPictureMarkers, list);
+  ResponseText.Assign(std::string(4096, 'z'));  // the old reply's bytes are now only the list's
+  ResponseText.Clear();
+  EXPECT_EQ(list, (StringList{"a.jpg", "", "a.jpg"}));
+  const StringList copy = list;
+  list.clear();
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(copy.size(), 3u);
+  EXPECT_EQ(copy[2], "a.jpg");
+}
+
+TEST(ResponseScannerTest, ListCopiesValuesFromElsewhere) {
+  ResponseText.Assign("x path=\"a\" />\r\n");
+  std::string outside = "b.jpg";
+  StringList list;
+  list.push_back(ResponseText.Share(), outside);  // not inside the reply: copied
+  list.push_back(outside);
+  outside = "changed";
+  EXPECT_EQ(list, (StringList{"b.jpg", "b.jpg"}));
+  EXPECT_NE(list, (StringList{"b.jpg"}));
+  EXPECT_NE(list, (StringList{"b.jpg", "b.jpG"}));
+}
+
 // Any mix of searches, drops and values, with more keys than are remembered and new replies in
 // between, must answer as the literal algorithm does.
 TEST(ResponseScannerTest, SameAsLiteralUnderRandomOperations) {
