@@ -77,23 +77,61 @@ std::uint32_t TagOf(std::string_view key) {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
-// Finds one byte from a position on, 64 bytes at a time: the places of the byte in the current
+// Finds two bytes from a position on, 64 bytes at a time: the places of each byte in the current
 // block are kept as bits, so that the many short searches of a scan cost a shift each, not a
-// call to memchr. Positions only ever move forward in a scan; any position is answered right.
-class ByteCursor {
+// call to memchr, and one pass of loads serves both bytes. A scan asks for positions that only
+// move forward; a position behind the block is answered too, by loading its block again.
+class TwoByteCursor {
  public:
-  ByteCursor(std::string_view text, char byte) : text_(text), byte_(byte) {}
+  TwoByteCursor(std::string_view text, char first, char second)
+      : text_(text), bytes_{first, second} {}
 
-  // The first position at or after `from` that holds the byte, or kNone.
-  std::size_t Next(std::size_t from) {
+  // The first position at or after `from` that holds byte `which` (0 or 1), or kNone.
+  [[gnu::always_inline]] std::size_t Next(int which, std::size_t from) {
     while (from < text_.size()) {
       const std::size_t block = from & ~std::size_t{63};
       if (block != block_) Load(block);
-      const std::uint64_t bits = bits_ & (~std::uint64_t{0} << (from & 63));
+      const std::uint64_t bits = bits_[which] & (~std::uint64_t{0} << (from & 63));
       if (bits != 0) return block + static_cast<std::size_t>(std::countr_zero(bits));
       from = block + 64;
     }
     return kNone;
+  }
+
+  // A key prepared for many searches in this text: its anchor byte, the last place where it
+  // can start, and for four to eight bytes the two overlapping words that SameBytes compares.
+  struct Key {
+    Key(std::string_view text, std::string_view bytes)
+        : key(bytes),
+          anchor(AnchorOf(bytes)),
+          fits(bytes.size() <= text.size()),
+          last(fits ? text.size() - bytes.size() : 0),
+          words(bytes.size() >= 4 && bytes.size() <= 8),
+          head(words ? Load32(bytes.data()) : 0),
+          tail(words ? Load32(bytes.data() + bytes.size() - 4) : 0) {}
+    [[gnu::always_inline]] bool At(const char* p) const {
+      if (words) return Load32(p) == head && Load32(p + key.size() - 4) == tail;
+      return std::memcmp(p, key.data(), key.size()) == 0;
+    }
+    std::string_view key;
+    std::size_t anchor;
+    bool fits;
+    std::size_t last;
+    bool words;
+    std::uint32_t head;
+    std::uint32_t tail;
+  };
+
+  // The leftmost occurrence of key at or after `from`, found through byte `which`, its anchor.
+  [[gnu::always_inline]] std::size_t Search(int which, const Key& key, std::size_t from) {
+    if (!key.fits || from > key.last) return kNone;
+    std::size_t at = from + key.anchor;
+    for (;;) {
+      const std::size_t hit = Next(which, at);
+      if (hit == kNone || hit - key.anchor > key.last) return kNone;
+      if (key.At(text_.data() + hit - key.anchor)) return hit - key.anchor;
+      at = hit + 1;
+    }
   }
 
  private:
@@ -101,45 +139,38 @@ class ByteCursor {
     block_ = block;
     const char* p = text_.data() + block;
     const std::size_t n = std::min<std::size_t>(64, text_.size() - block);
-    std::uint64_t bits = 0;
 #if defined(__SSE2__)
     if (n == 64) {
-      const __m128i wanted = _mm_set1_epi8(byte_);
+      const __m128i first = _mm_set1_epi8(bytes_[0]);
+      const __m128i second = _mm_set1_epi8(bytes_[1]);
+      std::uint64_t bits0 = 0;
+      std::uint64_t bits1 = 0;
       for (int i = 0; i < 4; ++i) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const auto mask =
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
-        bits |= static_cast<std::uint64_t>(mask) << (16 * i);
+        bits0 |= static_cast<std::uint64_t>(
+                     static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, first))))
+                 << (16 * i);
+        bits1 |= static_cast<std::uint64_t>(
+                     static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, second))))
+                 << (16 * i);
       }
-      bits_ = bits;
+      bits_[0] = bits0;
+      bits_[1] = bits1;
       return;
     }
 #endif
+    bits_[0] = bits_[1] = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      if (p[i] == byte_) bits |= std::uint64_t{1} << i;
+      if (p[i] == bytes_[0]) bits_[0] |= std::uint64_t{1} << i;
+      if (p[i] == bytes_[1]) bits_[1] |= std::uint64_t{1} << i;
     }
-    bits_ = bits;
   }
 
   std::string_view text_;
-  char byte_;
+  char bytes_[2];
   std::size_t block_ = kNone;
-  std::uint64_t bits_ = 0;
+  std::uint64_t bits_[2] = {0, 0};
 };
-
-// The leftmost occurrence of key at or after `from`, found through its anchor byte's cursor.
-std::size_t SearchWith(ByteCursor& cursor, std::string_view text, std::string_view key,
-                       std::size_t anchor, std::size_t from) {
-  if (from > text.size() || text.size() - from < key.size()) return kNone;
-  const std::size_t last = text.size() - key.size();  // the last place a match can start
-  std::size_t at = from + anchor;
-  for (;;) {
-    const std::size_t hit = cursor.Next(at);
-    if (hit == kNone || hit - anchor > last) return kNone;
-    if (SameBytes(text.data() + hit - anchor, key.data(), key.size())) return hit - anchor;
-    at = hit + 1;
-  }
-}
 
 }  // namespace
 
@@ -260,50 +291,46 @@ ReplyText::Remembered& ReplyText::Add(std::string_view key, std::uint32_t tag) {
 void ReplyText::TakeEvery(std::string_view key, std::string_view start, std::string_view end,
                           StringList& into) {
   const std::size_t size = buffer_.size();
-  const std::size_t keyAnchor = AnchorOf(key);
-  const std::size_t startAnchor = AnchorOf(start);
-  const std::size_t endAnchor = AnchorOf(end);
-  ByteCursor keyCursor(buffer_, key[keyAnchor]);
-  ByteCursor endCursor(buffer_, end[endAnchor]);
+  const char* const base = buffer_.data();
+  const TwoByteCursor::Key keyKey(buffer_, key);
+  const TwoByteCursor::Key startKey(buffer_, start);
+  const TwoByteCursor::Key endKey(buffer_, end);
+  TwoByteCursor cursor(buffer_, key[keyKey.anchor], end[endKey.anchor]);
   // Each marker's leftmost occurrence at or after an earlier front, kNone when there was none to
   // the end: still the answer while it is not behind the front (the same rule as the table).
-  std::size_t keyAt = 0;
-  std::size_t startAt = 0;
-  std::size_t endAt = 0;
-  bool keyKnown = false;
-  bool startKnown = false;
-  bool endKnown = false;
+  constexpr std::size_t kUnknown = kNone - 1;  // not searched yet; no position is this large
+  std::size_t keyAt = kUnknown;
+  std::size_t startAt = kUnknown;
+  std::size_t endAt = kUnknown;
+  std::size_t front = front_;
   for (;;) {
-    if (!keyKnown || (keyAt != kNone && keyAt < front_)) {
-      keyAt = SearchWith(keyCursor, buffer_, key, keyAnchor, front_);
-      keyKnown = true;
-    }
-    if (keyAt == kNone || keyAt == front_) return;  // absent, or at the very first byte
+    if (keyAt < front || keyAt == kUnknown) keyAt = cursor.Search(0, keyKey, front);
+    if (keyAt == kNone || keyAt == front) break;  // absent, or at the very first byte
 
-    // start begins with key, so it cannot occur before key does.
-    if (!startKnown || (startAt != kNone && startAt < front_)) {
-      startAt = Search(start, startAnchor, keyAt);
-      startKnown = true;
+    // start begins with key, so it cannot occur before key does; mostly it is right there.
+    if (startAt < front || startAt == kUnknown) {
+      startAt = startKey.fits && keyAt <= startKey.last && startKey.At(base + keyAt)
+                    ? keyAt
+                    : Search(start, startKey.anchor, keyAt);
     }
-    front_ = startAt == kNone ? std::min(size, front_ + start.size() - 1) : startAt + start.size();
+    front = startAt == kNone ? std::min(size, front + start.size() - 1) : startAt + start.size();
 
-    if (!endKnown || (endAt != kNone && endAt < front_)) {
-      endAt = SearchWith(endCursor, buffer_, end, endAnchor, front_);
-      endKnown = true;
-    }
+    if (endAt < front || endAt == kUnknown) endAt = cursor.Search(1, endKey, front);
     if (endAt == kNone) {
       into.push_back(std::string_view());
-      front_ = std::min(size, front_ + end.size());
+      front = std::min(size, front + end.size());
     } else {
-      into.push_back(reply_, Trim(buffer_.substr(front_, endAt - front_)));
-      front_ = std::min(size, endAt + end.size() + 1);
+      into.KeepView(Trim(std::string_view(base + front, endAt - front)));
+      front = std::min(size, endAt + end.size() + 1);
     }
   }
+  front_ = front;
 }
 
 void ExtractEveryValue(const Markers& markers, StringList& into) {
   if (!markers.presenceKey.empty() && !markers.end.empty() &&
       markers.start.starts_with(markers.presenceKey)) {
+    into.KeepReply(ResponseText.Share());
     ResponseText.TakeEvery(markers.presenceKey, markers.start, markers.end, into);
     return;
   }

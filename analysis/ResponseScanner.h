@@ -111,6 +111,13 @@ class StringList {
   // Keeps a view when value lies inside *reply, a copy otherwise.
   void push_back(const std::shared_ptr<const std::string>& reply, std::string_view value);
 
+  // Holds reply, so that KeepView may keep views into it.
+  void KeepReply(const std::shared_ptr<const std::string>& reply) {
+    if (reply != nullptr && (owners_.empty() || owners_.back() != reply)) owners_.push_back(reply);
+  }
+  // value lies in a reply given to KeepReply since the last clear.
+  void KeepView(std::string_view value) { entries_.push_back({value.data(), value.size()}); }
+
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   void clear();  // drops the entries and the replies they point into; keeps the table's room

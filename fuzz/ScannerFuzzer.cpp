@@ -78,6 +78,29 @@ std::size_t Scan(ScannerModel& model, const MarkerSet& song, const MarkerSet& pi
   return values;
 }
 
+// The one-pass picture loop that a run uses, after the song: the pictures and the text left that
+// the rules give for the same reply.
+void ExpectOnePassSame(std::string_view reply, const MarkerSet& song, const MarkerSet& picture) {
+  ScannerModel model;
+  model.Assign(reply);
+  ResponseText.Assign(std::string(reply));
+  if (model.Present(song.presenceKey)) {
+    model.ExtractValue(song.start, song.end);
+    zorvane::ExtractValue(song.start, song.end);
+  }
+  zorvane::StringList list;
+  zorvane::ExtractEveryValue({picture.presenceKey, picture.start, picture.end}, list);
+  std::size_t taken = 0;
+  while (model.Present(picture.presenceKey)) {
+    const std::string want = model.ExtractValue(picture.start, picture.end);
+    if (taken >= list.size() || list[taken] != want) Fail("one-pass value differs:", want);
+    ++taken;
+  }
+  if (taken != list.size()) Fail("the one-pass loop took more values than the rules");
+  ExpectSameText(model);
+  ResponseText.Clear();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -159,5 +182,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fresh.Find(song.presenceKey) == 0) {
     Fail("the scanner's searches are not counted");
   }
+  ExpectOnePassSame(input, song, picture);
   return 0;
 }
