@@ -4,7 +4,9 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -101,7 +103,42 @@ QToolButton* MakeButton(QWidget* parent, const char* name) {
   return button;
 }
 
+// Qt's own pixmaps for the pane's buttons, by base name, with the sizes they come in.
+struct BuiltInGlyph {
+  QStyle::StandardPixmap which;
+  const char* name;
+  bool has32;
+};
+constexpr BuiltInGlyph kBuiltInGlyphs[] = {
+    {QStyle::SP_MediaPlay, "media-play", true},
+    {QStyle::SP_MediaPause, "media-pause", true},
+    {QStyle::SP_MediaStop, "media-stop", true},
+    {QStyle::SP_MediaVolume, "media-volume", false},
+    {QStyle::SP_MediaVolumeMuted, "media-volume-muted", false},
+};
+
 }  // namespace
+
+QIcon MediaButtonIcon(const QStyle* style, QStyle::StandardPixmap which) {
+  // Fusion first asks the icon theme. "hicolor", the theme of a session without a desktop's own,
+  // has no media icons, so the style ends on its built-in pixmaps, but only after reading the
+  // theme's whole index (10-20 ms at start-up). With that theme the pixmaps are taken directly.
+  if (style != nullptr && style->name() == QLatin1String("fusion") &&
+      QIcon::themeName() == QLatin1String("hicolor")) {
+    for (const BuiltInGlyph& glyph : kBuiltInGlyphs) {
+      if (glyph.which != which) continue;
+      const QString base =
+          QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + QLatin1String(glyph.name);
+      const QString small = base + QStringLiteral("-16.png");
+      if (!QFile::exists(small)) break;  // another Qt: ask the style
+      QIcon icon;
+      icon.addFile(small, QSize(16, 16));
+      if (glyph.has32) icon.addFile(base + QStringLiteral("-32.png"), QSize(32, 32));
+      return icon;
+    }
+  }
+  return style != nullptr ? style->standardIcon(which) : QIcon();
+}
 
 void SelectMediaBackend() {
   if (qEnvironmentVariableIsEmpty(kBackendVariable)) {
@@ -131,7 +168,7 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
   // Two rows: the seek bar with its times, then the buttons, the status text and the volume.
   playPauseButton_ = MakeButton(this, "playPauseButton");
   stopButton_ = MakeButton(this, "stopButton");
-  stopButton_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+  stopButton_->setIcon(MediaButtonIcon(style(), QStyle::SP_MediaStop));
   stopButton_->setAccessibleName(QStringLiteral("停止"));
   muteButton_ = MakeButton(this, "muteButton");
   muteButton_->setCheckable(true);
@@ -338,7 +375,7 @@ void MediaPlayerPane::updateStatus() {
 void MediaPlayerPane::updatePlayPauseButton() {
   const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
   playPauseButton_->setIcon(
-      style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+      MediaButtonIcon(style(), playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
   playPauseButton_->setAccessibleName(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
 }
 
@@ -346,7 +383,7 @@ void MediaPlayerPane::updateMuteButton() {
   const bool muted = audioOutput_->isMuted();
   muteButton_->setChecked(muted);
   muteButton_->setIcon(
-      style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+      MediaButtonIcon(style(), muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
   muteButton_->setAccessibleName(muted ? QStringLiteral("取消静音") : QStringLiteral("静音"));
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 #include <string>
 
@@ -19,6 +21,10 @@ namespace zorvane {
 // Makes Qt Multimedia use its GStreamer backend unless QT_MEDIA_BACKEND already names one.
 // Call it before the QApplication is created: the ffmpeg backend crashes without a sound device.
 void SelectMediaBackend();
+
+// The icon of one of the pane's buttons: what the style gives for which, without the style's
+// icon-theme lookup where the theme is known to hold no media icons.
+QIcon MediaButtonIcon(const QStyle* style, QStyle::StandardPixmap which);
 
 // The strip in which the album's song plays: a QMediaPlayer with its own controls (play/pause,
 // stop, seek bar with elapsed and total time, mute, volume) and a short status text. Whatever

@@ -4,11 +4,14 @@
 #include <QAudioOutput>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -94,6 +97,7 @@ class PlayerPaneTest : public QObject {
 
   void selectsGstreamerBackend();
   void startsFromStoredSettings();
+  void buttonIconsAreTheStyles();
   void playsTone_data();
   void playsTone();
   void secondPlayMediaSwitchesSong();
@@ -207,6 +211,38 @@ void PlayerPaneTest::startsFromStoredSettings() {
   for (QLabel* label : pane_->findChildren<QLabel*>()) {
     QCOMPARE(label->textFormat(), Qt::PlainText);
   }
+}
+
+void PlayerPaneTest::buttonIconsAreTheStyles() {
+  // The pane takes Qt's own pixmaps itself where the style would end on them after its theme
+  // lookup: the buttons must show exactly what the style would have given them.
+  // The offscreen platform names no icon theme; an X session without a desktop's own names
+  // hicolor, which is the case the pane shortcuts.
+  const QStyle* style = QApplication::style();
+  if (style->name() != QLatin1String("fusion")) QSKIP("needs the Fusion style");
+  const QString theme = QIcon::themeName();
+  QIcon::setThemeName(QStringLiteral("hicolor"));
+  const auto restore = qScopeGuard([&] { QIcon::setThemeName(theme); });
+  const auto image = [](const QIcon& icon, int size) { return icon.pixmap(size).toImage(); };
+  for (const QStyle::StandardPixmap which :
+       {QStyle::SP_MediaPlay, QStyle::SP_MediaPause, QStyle::SP_MediaStop, QStyle::SP_MediaVolume,
+        QStyle::SP_MediaVolumeMuted}) {
+    const QIcon ours = MediaButtonIcon(style, which);
+    const QIcon styles = style->standardIcon(which);
+    QCOMPARE(ours.availableSizes(), styles.availableSizes());
+    for (const int size : {16, 24, 32}) QCOMPARE(image(ours, size), image(styles, size));
+  }
+
+  pane_ = MakePane();
+  const auto shows = [&](const char* name, QStyle::StandardPixmap which) {
+    return image(Child<QToolButton>(name)->icon(), 16) == image(style->standardIcon(which), 16);
+  };
+  QVERIFY(shows("playPauseButton", QStyle::SP_MediaPlay));
+  QVERIFY(shows("stopButton", QStyle::SP_MediaStop));
+  QVERIFY(shows("muteButton", QStyle::SP_MediaVolume));
+  pane_->audioOutput()->setMuted(true);
+  QVERIFY(shows("muteButton", QStyle::SP_MediaVolumeMuted));
+  QVERIFY(!shows("muteButton", QStyle::SP_MediaVolume));
 }
 
 void PlayerPaneTest::playsTone_data() {
