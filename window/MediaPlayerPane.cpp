@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include "Failure.h"
+#include "SinkClock.h"
 
 namespace zorvane {
 
@@ -156,14 +157,12 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
   }
   const QString backend = qEnvironmentVariable(kBackendVariable);
   if (!MediaBackendInstalled(backend)) throw Failure(ToCodePage936(NoBackendText(backend)));
-  player_ = new QMediaPlayer(this);
-  if (!player_->isAvailable()) throw Failure(ToCodePage936(NoBackendText(backend)));
+  auto* player = new QMediaPlayer(this);
+  if (!player->isAvailable()) throw Failure(ToCodePage936(NoBackendText(backend)));
+  PlaySoundSinksUnslaved();
   audioOutput_ = new QAudioOutput(this);
-  player_->setAudioOutput(audioOutput_);
   audioOutput_->setVolume(std::clamp(settings_.volume, 0, 100) / 100.0);
   audioOutput_->setMuted(settings_.mute);
-  player_->setPlaybackRate(settings_.rate);
-  player_->setLoops(std::max(settings_.playCount, 1));
 
   // Two rows: the seek bar with its times, then the buttons, the status text and the volume.
   playPauseButton_ = MakeButton(this, "playPauseButton");
@@ -235,12 +234,12 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
   QAction* muteAction = contextMenu_->addAction(QStringLiteral("静音"));
   muteAction->setObjectName(QStringLiteral("muteAction"));
   connect(playPauseAction, &QAction::triggered, this, &MediaPlayerPane::togglePlayPause);
-  connect(stopAction, &QAction::triggered, player_, &QMediaPlayer::stop);
+  connect(stopAction, &QAction::triggered, this, &MediaPlayerPane::stop);
   connect(muteAction, &QAction::triggered, this, &MediaPlayerPane::toggleMute);
   setContextMenuPolicy(settings_.enableContextMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
 
   connect(playPauseButton_, &QToolButton::clicked, this, &MediaPlayerPane::togglePlayPause);
-  connect(stopButton_, &QToolButton::clicked, player_, &QMediaPlayer::stop);
+  connect(stopButton_, &QToolButton::clicked, this, &MediaPlayerPane::stop);
   connect(muteButton_, &QToolButton::clicked, this, &MediaPlayerPane::toggleMute);
   connect(volumeSlider_, &QSlider::valueChanged, audioOutput_,
           [this](int value) { audioOutput_->setVolume(value / 100.0); });
@@ -256,33 +255,13 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
     }
   });
 
-  connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] {
-    updatePlayPauseButton();
-    updateStatus();
-  });
-  connect(player_, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayerPane::updateStatus);
-  connect(player_, &QMediaPlayer::errorOccurred, this,
-          [this](QMediaPlayer::Error error, const QString& text) {
-            if (error == QMediaPlayer::NoError || !firstError_.isNull()) return;
-            firstError_ = text.isEmpty() ? QStringLiteral("?") : text;
-            updateStatus();
-          });
-  connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
-    seekSlider_->setRange(0, static_cast<int>(std::min<qint64>(duration, INT_MAX)));
-    updateTimes();
-  });
-  connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
-    if (!seeking_) {
-      seekSlider_->setValue(static_cast<int>(std::min<qint64>(position, INT_MAX)));
-    }
-    updateTimes();
-  });
   connect(audioOutput_, &QAudioOutput::mutedChanged, this, &MediaPlayerPane::updateMuteButton);
   connect(audioOutput_, &QAudioOutput::volumeChanged, this, [this](float volume) {
     const int value = qRound(volume * 100);
     if (volumeSlider_->value() != value) volumeSlider_->setValue(value);
   });
 
+  AttachPlayer(player);
   setEnabled(settings_.enabled);
   updatePlayPauseButton();
   updateMuteButton();
@@ -296,8 +275,38 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
 }
 
 MediaPlayerPane::~MediaPlayerPane() {
-  // Stop the pipeline before the output it feeds goes away.
-  if (player_ != nullptr) player_->stop();
+  // Stop the pipeline before the output it feeds goes away. A failed one plays nothing, and any
+  // state change of it would hold the window for Qt's 1 s wait (deleting it is immediate).
+  if (player_ != nullptr && firstError_.isNull()) player_->stop();
+}
+
+void MediaPlayerPane::AttachPlayer(QMediaPlayer* player) {
+  player_ = player;
+  player_->setAudioOutput(audioOutput_);
+  player_->setPlaybackRate(settings_.rate);
+  player_->setLoops(std::max(settings_.playCount, 1));
+  connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] {
+    updatePlayPauseButton();
+    updateStatus();
+  });
+  connect(player_, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayerPane::updateStatus);
+  connect(player_, &QMediaPlayer::errorOccurred, this,
+          [this](QMediaPlayer::Error error, const QString& text) {
+            if (error == QMediaPlayer::NoError || !firstError_.isNull()) return;
+            firstError_ = text.isEmpty() ? QStringLiteral("?") : text;
+            updatePlayPauseButton();
+            updateStatus();
+          });
+  connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+    seekSlider_->setRange(0, static_cast<int>(std::min<qint64>(duration, INT_MAX)));
+    updateTimes();
+  });
+  connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+    if (!seeking_) {
+      seekSlider_->setValue(static_cast<int>(std::min<qint64>(position, INT_MAX)));
+    }
+    updateTimes();
+  });
 }
 
 void MediaPlayerPane::PlayMedia(const std::string& address) {
@@ -305,13 +314,32 @@ void MediaPlayerPane::PlayMedia(const std::string& address) {
 }
 
 void MediaPlayerPane::OpenAndPlay(const QUrl& source) {
-  firstError_ = QString();
-  // QMediaPlayer ignores a source equal to the current one; the address must still be opened
-  // afresh and played from the start.
-  if (source == player_->source()) player_->setSource(QUrl());
-  player_->setSource(source);
+  Open(source);
   player_->play();
   updateStatus();
+}
+
+void MediaPlayerPane::Open(const QUrl& source) {
+  if (!firstError_.isNull()) {
+    // After an error Qt 6.4's GStreamer pipeline never completes a state change: every
+    // setSource, stop or pause on it waits out a 1 s timeout. A fresh player starts at once.
+    firstError_ = QString();
+    QMediaPlayer* failed = player_;
+    failed->disconnect(this);
+    delete failed;
+    AttachPlayer(new QMediaPlayer(this));
+    updatePlayPauseButton();
+  }
+  // QMediaPlayer ignores a source equal to the current one; the address must still be opened
+  // afresh.
+  if (source == player_->source()) player_->setSource(QUrl());
+  player_->setSource(source);
+}
+
+void MediaPlayerPane::stop() {
+  // A failed song plays nothing; stopping its pipeline would only wait out Qt's 1 s timeout.
+  if (!firstError_.isNull()) return;
+  player_->stop();
 }
 
 QString MediaPlayerPane::statusText() const { return statusLabel_->text(); }
@@ -322,6 +350,11 @@ void MediaPlayerPane::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MediaPlayerPane::togglePlayPause() {
+  if (!firstError_.isNull()) {
+    // Play after a failure tries the address again.
+    if (!player_->source().isEmpty()) OpenAndPlay(player_->source());
+    return;
+  }
   switch (player_->playbackState()) {
     case QMediaPlayer::PlayingState:
       player_->pause();
@@ -373,7 +406,9 @@ void MediaPlayerPane::updateStatus() {
 }
 
 void MediaPlayerPane::updatePlayPauseButton() {
-  const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
+  // A failed song plays nothing, whatever state Qt leaves the player in.
+  const bool playing =
+      firstError_.isNull() && player_->playbackState() == QMediaPlayer::PlayingState;
   playPauseButton_->setIcon(
       MediaButtonIcon(style(), playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
   playPauseButton_->setAccessibleName(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));

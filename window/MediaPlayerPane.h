@@ -54,7 +54,12 @@ class MediaPlayerPane : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // Wires a new player to the pane's output, settings and controls.
+  void AttachPlayer(QMediaPlayer* player);
+  // Sets source afresh (a failed player is replaced first).
+  void Open(const QUrl& source);
   void OpenAndPlay(const QUrl& source);
+  void stop();
   void togglePlayPause();
   void toggleMute();
   void updateStatus();

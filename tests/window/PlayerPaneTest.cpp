@@ -4,6 +4,7 @@
 #include <QAudioOutput>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -597,9 +598,15 @@ void PlayerPaneTest::unplayableAddressShowsStatus() {
   }
   QVERIFY(QApplication::activeModalWidget() == nullptr);
 
-  // The pane recovers with the next address.
+  // The pane recovers with the next address. Qt's failed pipeline would hold every state change
+  // (stop, a new source) for its 1 s timeout; the window must not freeze that long.
   pane_->audioOutput()->setMuted(true);
+  QElapsedTimer held;
+  held.start();
+  QTest::mouseClick(Child<QToolButton>("stopButton"), Qt::LeftButton);
   pane_->PlayMedia(server_->Url("/tone440.wav"));
+  const double heldMs = Measured("held ms", double(held.elapsed()));
+  QVERIFY2(heldMs < 750, qPrintable(QString::number(heldMs)));
   QTRY_COMPARE_WITH_TIMEOUT(pane_->statusText(), kPlaying, 10000);
   pane_->player()->stop();
 }
