@@ -11,6 +11,8 @@
 
 #include "AnalysisRun.h"
 #include "Failure.h"
+#include "HttpReplies.h"
+#include "LoopbackSettings.h"
 #include "ResponseScanner.h"
 #include "ScriptedServer.h"
 #include "SystemTexts.h"
@@ -80,21 +82,6 @@ class RecordingHost final : public AnalysisHost {
   std::vector<std::string> calls_;
 };
 
-std::string OkReply(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-RequestSettings SettingsFor(const ScriptedServer& server) {
-  RequestSettings settings;
-  settings.host = "127.0.0.1";
-  settings.port = server.port();
-  // Bounds only, so that a broken run cannot hang the tests; none of them is meant to be hit.
-  settings.connectTimeout = 5s;
-  settings.idleTimeout = 10s;
-  settings.totalTimeout = 20s;
-  return settings;
-}
-
 std::string RequestLine(const std::string& request) {
   return request.substr(0, request.find("\r\n"));
 }
@@ -134,9 +121,9 @@ TEST_F(AnalysisRunTest, AddressChecks) {
   for (const Case& c : cases) {
     SCOPED_TRACE("address \"" + c.address + "\"");
     SetUp();
-    ScriptedServer server({Reply(OkReply(""))});
+    ScriptedServer server({Reply(test::Ok(""))});
     RecordingHost host(c.address);
-    AnalysisRun(host, SettingsFor(server));
+    AnalysisRun(host, test::LoopbackSettings(server.port()));
     if (c.notice) {
       EXPECT_EQ(host.Calls(),
                 (std::vector<std::string>{"AddressText", "ShowNotice " + std::string(*c.notice)}));
@@ -173,9 +160,9 @@ TEST_F(AnalysisRunTest, AlbumIdReachesTheRequestLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE("address \"" + c.address + "\"");
     SetUp();
-    ScriptedServer server({Reply(OkReply(""))});
+    ScriptedServer server({Reply(test::Ok(""))});
     RecordingHost host(c.address);
-    AnalysisRun(host, SettingsFor(server));
+    AnalysisRun(host, test::LoopbackSettings(server.port()));
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(RequestLine(server.Requests()[0]),
               "GET /photo2video/_.php?a=play&id=" + c.query + " HTTP/1.1");
@@ -184,7 +171,7 @@ TEST_F(AnalysisRunTest, AlbumIdReachesTheRequestLine) {
 
 TEST_F(AnalysisRunTest, OrderOfOperationsAndLines) {
   ScriptedServer server(
-      {Reply(OkReply("<album>\r\n<m song=\"a.mp3\" >\r\n<p path=\"b.jpg\" />\r\n"
+      {Reply(test::Ok("<album>\r\n<m song=\"a.mp3\" >\r\n<p path=\"b.jpg\" />\r\n"
                      "<p path=\"c.jpg\" />\r\n</album>\r\n"))});
   RecordingHost host(kAlbum);
   bool clientReleasedFirst = false;
@@ -192,7 +179,7 @@ TEST_F(AnalysisRunTest, OrderOfOperationsAndLines) {
     // The client closes its connection when it is released; the button comes back after that.
     if (enabled) clientReleasedFirst = server.WaitForFinished(1, 2s);
   };
-  AnalysisRun(host, SettingsFor(server));
+  AnalysisRun(host, test::LoopbackSettings(server.port()));
 
   EXPECT_EQ(host.Calls(), (std::vector<std::string>{
                               "AddressText",
@@ -215,9 +202,9 @@ TEST_F(AnalysisRunTest, FollowsRedirects) {
   ScriptedServer server;
   server.Add(Reply("HTTP/1.1 302 Found\r\nLocation: " + server.Address("/moved?id=xy12") +
                    "\r\nContent-Length: 0\r\n\r\n"));
-  server.Add(Reply(OkReply("x song=\"a.mp3\" >\r\n")));
+  server.Add(Reply(test::Ok("x song=\"a.mp3\" >\r\n")));
   RecordingHost host(kAlbum);
-  AnalysisRun(host, SettingsFor(server));
+  AnalysisRun(host, test::LoopbackSettings(server.port()));
   ASSERT_EQ(server.Requests().size(), 2u);
   EXPECT_EQ(RequestLine(server.Requests()[1]), "GET /moved?id=xy12 HTTP/1.1");
   EXPECT_EQ(host.pane, (std::vector<std::string>{kHeader, kSongTitle, "a.mp3", "", kPictureTitle}));
@@ -254,9 +241,9 @@ TEST_F(AnalysisRunTest, WhatThePaneShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    ScriptedServer server({Reply(OkReply(c.body))});
+    ScriptedServer server({Reply(test::Ok(c.body))});
     RecordingHost host(kAlbum);
-    AnalysisRun(host, SettingsFor(server));
+    AnalysisRun(host, test::LoopbackSettings(server.port()));
     std::vector<std::string> lines = c.lines;
     lines.insert(lines.begin(), kHeader);
     EXPECT_EQ(host.pane, lines);
@@ -288,7 +275,7 @@ TEST_F(AnalysisRunTest, RequestFailureEndsTheRun) {
     ScriptedServer server({c.exchange});
     RecordingHost host(kAlbum);
     try {
-      AnalysisRun(host, SettingsFor(server));
+      AnalysisRun(host, test::LoopbackSettings(server.port()));
       ADD_FAILURE() << "the run did not fail";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.text(), c.text);
@@ -303,11 +290,11 @@ TEST_F(AnalysisRunTest, RequestFailureEndsTheRun) {
 
 TEST_F(AnalysisRunTest, PlaybackFailureEndsTheRun) {
   ScriptedServer server(
-      {Reply(OkReply("x song=\"a.mp3\" >\r\n<p path=\"b.jpg\" />\r\n<p path=\"c.jpg\" />\r\n"))});
+      {Reply(test::Ok("x song=\"a.mp3\" >\r\n<p path=\"b.jpg\" />\r\n<p path=\"c.jpg\" />\r\n"))});
   RecordingHost host(kAlbum);
   host.playFailure = "OLE error 80004005";
   try {
-    AnalysisRun(host, SettingsFor(server));
+    AnalysisRun(host, test::LoopbackSettings(server.port()));
     ADD_FAILURE() << "the run did not fail";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.text(), "OLE error 80004005");
@@ -319,12 +306,12 @@ TEST_F(AnalysisRunTest, PlaybackFailureEndsTheRun) {
 }
 
 TEST_F(AnalysisRunTest, RunButtonIsDisabledWhileTheRequestIsOutstanding) {
-  ScriptedServer server({Exchange().Hold().Send(OkReply("x song=\"a.mp3\" >\r\n"))});
+  ScriptedServer server({Exchange().Hold().Send(test::Ok("x song=\"a.mp3\" >\r\n"))});
   RecordingHost host(kAlbum);
   std::optional<std::string> failed;
   std::thread run([&] {
     try {
-      AnalysisRun(host, SettingsFor(server));
+      AnalysisRun(host, test::LoopbackSettings(server.port()));
     } catch (const Failure& failure) {
       failed = failure.text();
     }

@@ -1,14 +1,12 @@
 #pragma once
 // The six operations of the main window as plain state, for driving the real analysis run:
-// what the pane shows, whether the run button is enabled, and how often it was switched; and
-// the settings that point a run at a loopback server.
+// what the pane shows, whether the run button is enabled, and how often it was switched.
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "AnalysisHost.h"
-#include "PlayDataRequest.h"
+#include "LoopbackSettings.h"
 #include "ResponseScanner.h"
 
 namespace zorvane::test {
@@ -43,17 +41,5 @@ class RecordingHost final : public AnalysisHost {
  private:
   std::string address_;
 };
-
-// Points a run at a loopback port, with limits that only a broken run reaches.
-inline RequestSettings LoopbackSettings(unsigned short port) {
-  using namespace std::chrono_literals;
-  RequestSettings settings;
-  settings.host = "127.0.0.1";
-  settings.port = port;
-  settings.connectTimeout = 5s;
-  settings.idleTimeout = 10s;
-  settings.totalTimeout = 30s;
-  return settings;
-}
 
 }  // namespace zorvane::test
