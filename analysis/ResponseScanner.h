@@ -68,10 +68,7 @@ class ReplyText {
 // that reply (the list holds the reply), so that a run copies no picture address: copying a
 // million of them into fresh memory costs several times a pass over the reply.
 class StringList {
-  struct Entry {
-    const char* data;
-    std::size_t size;
-  };
+  using Entry = std::string_view;
 
  public:
   class const_iterator {
@@ -83,7 +80,7 @@ class StringList {
     using reference = std::string_view;
 
     const_iterator() = default;
-    std::string_view operator*() const { return {at_->data, at_->size}; }
+    std::string_view operator*() const { return *at_; }
     const_iterator& operator++() {
       ++at_;
       return *this;
@@ -116,12 +113,15 @@ class StringList {
     if (reply != nullptr && (owners_.empty() || owners_.back() != reply)) owners_.push_back(reply);
   }
   // value lies in a reply given to KeepReply since the last clear.
-  void KeepView(std::string_view value) { entries_.push_back({value.data(), value.size()}); }
+  void KeepView(std::string_view value) { entries_.push_back(value); }
+  void KeepViews(const std::string_view* values, std::size_t count) {
+    entries_.insert(entries_.end(), values, values + count);
+  }
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   void clear();  // drops the entries and the replies they point into; keeps the table's room
-  std::string_view operator[](std::size_t i) const { return {entries_[i].data, entries_[i].size}; }
+  std::string_view operator[](std::size_t i) const { return entries_[i]; }
   const_iterator begin() const { return const_iterator(entries_.begin()); }
   const_iterator end() const { return const_iterator(entries_.end()); }
 
@@ -152,6 +152,10 @@ std::string_view ExtractValueView(std::string_view start, std::string_view end);
 // in one pass, with views into the reply instead of copies.
 struct Markers;
 void ExtractEveryValue(const Markers& markers, StringList& into);
+
+// Whether ExtractEveryValue may use AVX2 where the processor has it (it does unless told
+// otherwise); returns the previous setting. The result is the same either way: tests run both.
+bool UseWideScan(bool on);
 
 // The markers of the play-data reply.
 struct Markers {

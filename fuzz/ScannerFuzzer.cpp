@@ -182,6 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fresh.Find(song.presenceKey) == 0) {
     Fail("the scanner's searches are not counted");
   }
+  // With AVX2 where this processor has it, and with the instructions every x86-64 has.
   ExpectOnePassSame(input, song, picture);
+  const bool wide = zorvane::UseWideScan(false);
+  ExpectOnePassSame(input, song, picture);
+  zorvane::UseWideScan(wide);
   return 0;
 }

@@ -340,11 +340,58 @@ TEST(ResponseScannerTest, OnePassPictureLoopSameAsLiteral) {
     replies.push_back(reply);
   }
   for (int round = 0; round < 2000; ++round) replies.push_back(RandomReply(random));
-  for (const std::string& reply : replies) {
-    for (std::size_t skip : {std::size_t{0}, std::size_t{3}, std::size_t{64}}) {
-      ASSERT_EQ(OnePassPictures(reply, skip), LiteralPictures(reply, skip))
-          << "skip " << skip << ": " << reply;
+  // With AVX2 where this processor has it, and with the instructions every x86-64 has.
+  for (const bool wide : {true, false}) {
+    const bool before = UseWideScan(wide);
+    for (const std::string& reply : replies) {
+      for (std::size_t skip : {std::size_t{0}, std::size_t{3}, std::size_t{64}}) {
+        ASSERT_EQ(OnePassPictures(reply, skip), LiteralPictures(reply, skip))
+            << "wide " << wide << ", skip " << skip << ": " << reply;
+      }
     }
+    UseWideScan(before);
+  }
+}
+
+// A long well-formed album with one fault, put at many places: the loop reads the reply in
+// windows of a few KiB, and whatever it meets, in whichever window, must come out as the
+// literal loop has it.
+TEST(ResponseScannerTest, OnePassLoopOnLongRepliesWithOneFault) {
+  std::string album = "<m song=\"s.mp3\" >\r\n";
+  for (std::size_t i = 0; album.size() < 14'000; ++i) {
+    album += "<p path=\"http://img.example/" + std::to_string(i) +
+             std::string(i % 37, static_cast<char>('a' + i % 26)) + ".jpg\" />\r\n";
+  }
+  const std::vector<std::string> faults = {
+      "<p path= \"x.jpg\" />\r\n",  // the start marker does not begin at the key
+      "<p path=\" x.jpg \t\" />\r\n",  // blanks to trim
+      "<p path=\"\" />\r\n",        // an empty value
+      "<p path=\"x.jpg\"/>\r\n",    // a broken end marker: the next one ends this value
+      "\" />\" />path=path",        // markers out of order
+      "<p path=\"x\0y\" />\r\n"s,  // a zero byte
+      "<p path=\"x.jpg\r\n",        // no end marker in this entry
+  };
+  std::vector<std::string> replies;
+  for (const std::string& fault : faults) {
+    for (std::size_t at : {std::size_t{20}, std::size_t{4000}, std::size_t{4090},
+                           std::size_t{4096}, std::size_t{8190}, std::size_t{12'300}}) {
+      std::string reply = album;
+      reply.insert(at, fault);
+      replies.push_back(reply);
+    }
+    replies.push_back(album + fault);                                     // at the very end
+    replies.push_back(album.substr(0, 8192 - fault.size() / 2) + fault);  // across a window
+  }
+  replies.push_back(album + "<p path=\"tail");  // an end marker that never comes
+  replies.push_back(album.substr(0, 4096 + 63));  // cut inside the last entry
+  replies.push_back(album.substr(0, 4096 * 2));
+  for (const bool wide : {true, false}) {
+    const bool before = UseWideScan(wide);
+    for (const std::string& reply : replies) {
+      ASSERT_EQ(OnePassPictures(reply, 0), LiteralPictures(reply, 0)) << "wide " << wide << ": "
+                                                                       << reply;
+    }
+    UseWideScan(before);
   }
 }
 
