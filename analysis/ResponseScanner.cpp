@@ -349,7 +349,8 @@ struct Sse2Blocks {
   }
 
   // Appends block + the place of each set bit to out; returns how many. Writes four entries
-  // whatever the count (out must have room for them), so that most blocks take no branch on it.
+  // whatever the count (out must have room for them), meant to take no branch on it in most
+  // blocks; see Avx2Blocks::List for what the compiler may make of it.
   [[gnu::always_inline]] static std::size_t List(std::uint32_t block, std::uint64_t bits,
                                                  std::uint32_t* out) {
     const auto n = static_cast<std::size_t>(std::popcount(bits));
