@@ -260,14 +260,10 @@ std::size_t ReplyText::Find(std::string_view key) {
     if (entry->prefix >= 0 && StillValid(remembered_[entry->prefix])) {
       from = remembered_[entry->prefix].at;
     }
-    entry->at = from == kNone ? kNone : Search(key, entry->anchor, from);
+    entry->at = from == kNone ? kNone : SearchFrom(buffer_, key, entry->anchor, from);
     entry->known = true;
   }
   return entry->at == kNone ? 0 : entry->at - front_ + 1;
-}
-
-std::size_t ReplyText::Search(std::string_view key, std::size_t anchor, std::size_t from) const {
-  return SearchFrom(buffer_, key, anchor, from);
 }
 
 ReplyText::Remembered& ReplyText::Add(std::string_view key, std::uint32_t tag) {

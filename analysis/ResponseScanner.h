@@ -52,7 +52,6 @@ class ReplyText {
   static constexpr int kRememberedKeys = 8;
 
   bool StillValid(const Remembered& entry) const;
-  std::size_t Search(std::string_view key, std::size_t anchor, std::size_t from) const;
   Remembered& Add(std::string_view key, std::uint32_t tag);
 
   std::shared_ptr<const std::string> reply_;  // never changed once assigned: only front_ moves
