@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AnalysisRun.h"
+#include "EarlierRun.h"
 #include "Failure.h"
 #include "HttpReplies.h"
 #include "LoopbackSettings.h"
@@ -91,14 +92,9 @@ const std::string kAlbum = "http://photo.example/album/p_Xy12.swf";
 class AnalysisRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // As the window's FormCreate does, with something left from an earlier run.
-    PictureList = std::make_unique<StringList>(StringList{"earlier.jpg"});
-    ResponseText.Assign("earlier reply");
+    test::LeaveEarlierRun();
   }
-  void TearDown() override {
-    PictureList.reset();
-    ResponseText.Clear();
-  }
+  void TearDown() override { test::ForgetRuns(); }
 };
 
 TEST_F(AnalysisRunTest, AddressChecks) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AnalysisRun.h"
+#include "EarlierRun.h"
 #include "Failure.h"
 #include "HttpReplies.h"
 #include "RecordingHost.h"
@@ -115,14 +116,9 @@ std::vector<std::string> ExpectedPane(const FaultCase& c) {
 class FaultMatrix : public testing::TestWithParam<FaultCase> {
  protected:
   void SetUp() override {
-    // As the window has it, with something left from an earlier run.
-    PictureList = std::make_unique<StringList>(StringList{"earlier.jpg"});
-    ResponseText.Assign("earlier reply");
+    test::LeaveEarlierRun();
   }
-  void TearDown() override {
-    PictureList.reset();
-    ResponseText.Clear();
-  }
+  void TearDown() override { test::ForgetRuns(); }
 };
 
 TEST_P(FaultMatrix, RunEndsCleanly) {
