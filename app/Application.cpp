@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "AnsiText.h"
 #include "Failure.h"
 #include "MediaPlayerPane.h"
 #include "MessageBoxes.h"
@@ -48,6 +49,7 @@ TApplication::~TApplication() = default;
 
 int TApplication::Run() {
   try {
+    RequireAnsiCodec();
     form_ = std::make_unique<TForm1>();
   } catch (const std::exception& failure) {
     ShowStartupFailure(failure);
@@ -62,7 +64,7 @@ int TApplication::Run() {
 }
 
 void TApplication::HandleException(const std::exception& failure) {
-  ShowErrorReport(title_, FailureText(failure));
+  ShowErrorReport(FailureText(failure));
 }
 
 void TApplication::ShowStartupFailure(const std::exception& failure) {

@@ -1,6 +1,6 @@
 #pragma once
-// The application object: Qt's application with the program's title, its Chinese translations,
-// its icon, the window it owns, and the two reports through which failures reach the user.
+// The application object: Qt's application with its Chinese translations and its icon, the
+// window it owns, and the two reports through which failures reach the user.
 
 #include <QApplication>
 #include <QString>
@@ -30,15 +30,11 @@ class TApplication : private ProgramArguments, public QApplication, public Excep
   explicit TApplication(const char* programName);
   ~TApplication() override;
 
-  // The text of the taskbar button and the caption of the standard error report.
-  const QString& Title() const { return title_; }
-  void SetTitle(const QString& title) { title_ = title; }
-
   // Creates Form1, shows it and runs the loop until the window closes. Returns the exit code:
   // 0 after a normal close, 1 when the window could not be built (after the start-up report).
   int Run();
 
-  // The standard error report: the failure's text in a box captioned with the title.
+  // The standard error report: the failure's text in a box captioned with the program's title.
   void HandleException(const std::exception& failure) override;
   // The start-up failure report.
   void ShowStartupFailure(const std::exception& failure);
@@ -47,7 +43,6 @@ class TApplication : private ProgramArguments, public QApplication, public Excep
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
-  QString title_;
   QTranslator translator_;
   std::unique_ptr<TForm1> form_;
 };

@@ -66,8 +66,8 @@ void ShowNotice(QWidget* owner, const std::string& message) {
   box.exec();
 }
 
-void ShowErrorReport(const QString& title, const std::string& text) {
-  TMessageBox box(QMessageBox::Critical, title, WithFullStop(FromAnsi(text)));
+void ShowErrorReport(const std::string& text) {
+  TMessageBox box(QMessageBox::Critical, FromAnsi(kApplicationTitle), WithFullStop(FromAnsi(text)));
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

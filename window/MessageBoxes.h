@@ -34,9 +34,9 @@ QString WithFullStop(const QString& text);
 // message is 8-bit text.
 void ShowNotice(QWidget* owner, const std::string& message);
 
-// Standard error report: captioned with the application's title, critical icon, modal for the
-// whole application. text is the failure's 8-bit text.
-void ShowErrorReport(const QString& title, const std::string& text);
+// Standard error report: captioned with the program's title ("Zorvane"), critical icon, modal for
+// the whole application. text is the failure's 8-bit text.
+void ShowErrorReport(const std::string& text);
 
 // Start-up failure report: "Application Error", critical icon; names the failure's kind.
 void ShowStartupFailureReport(const QString& kind, const std::string& text);

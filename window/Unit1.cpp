@@ -77,7 +77,6 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
-  RequireAnsiCodec();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(FromAnsi(kApplicationTitle));
 
@@ -114,8 +113,7 @@ TForm1::TForm1(QWidget* parent)
   Memo1->setObjectName(QStringLiteral("Memo1"));
   SetColour(Memo1, QPalette::Text, kMemo1Colour);
 
-  wmp1 = new MediaPlayerPane(StoredPlayerSettings(), this);
-  wmp1->setObjectName(QStringLiteral("wmp1"));
+  wmp1 = new MediaPlayerPane(StoredPlayerSettings(), this);  // names itself wmp1
 
   Button1 = new QPushButton(FromAnsi(kButton1Caption), this);
   Button1->setObjectName(QStringLiteral("Button1"));

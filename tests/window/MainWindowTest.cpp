@@ -579,6 +579,9 @@ void MainWindowTest::errorReportFullStop_data() {
   QTest::newRow("closing parenthesis") << std::string("(x)") << "(x)";
   QTest::newRow("hyphen") << std::string("a-") << "a-";
   QTest::newRow("space") << std::string("a ") << "a ";
+  // Cut inside a double-byte character: the lone lead byte is a character of its own.
+  QTest::newRow("lone lead byte") << Gbk("连接失败 ") + "\xb5"
+                                  << QStringLiteral("连接失败 \uFFFD.");
   QTest::newRow("empty") << std::string() << "";
 }
 
@@ -745,7 +748,6 @@ void MainWindowTest::dpiRule() {
 
 int main(int argc, char** argv) {
   zorvane::TApplication application(argv[0]);
-  application.SetTitle(QStringLiteral("Zorvane"));
   MainWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The edge between 8-bit text (code page 936 bytes, what the run and the scanner work with) and
-// the Unicode text that Qt shows and edits. Nothing else converts.
+// The one edge between 8-bit text (code page 936 bytes, what the run, the scanner and the
+// program's own texts are made of) and the Unicode text that Qt shows and edits.
 
 #include <QString>
 #include <string>
@@ -8,11 +8,13 @@
 
 namespace zorvane {
 
-// Decodes code page 936 bytes; bytes that are invalid there become U+FFFD, no failure.
+// Decodes code page 936 bytes. A byte sequence that is invalid there, a lead byte at the very end
+// included, becomes U+FFFD; decoding never fails.
 QString FromAnsi(std::string_view text);
-// Encodes to code page 936; characters it cannot hold become '?', as the system does.
+// Encodes to code page 936; a character it cannot hold becomes '?', as Windows' conversion does.
 std::string ToAnsi(const QString& text);
-// Throws Failure when the Qt build has no GBK codec (Qt without ICU).
+// Throws Failure when this Qt has no code page 936 codec (a Qt built without ICU). Called once,
+// at start-up, before any text is converted.
 void RequireAnsiCodec();
 
 }  // namespace zorvane
