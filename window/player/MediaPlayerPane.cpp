@@ -14,14 +14,13 @@
 #include <QMenu>
 #include <QPluginLoader>
 #include <QSlider>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "AnsiText.h"
 #include "Failure.h"
 #include "SinkClock.h"
 
@@ -68,23 +67,6 @@ bool MediaBackendInstalled(const QString& wanted) {
     }
   }
   return false;
-}
-
-// Decodes 8-bit text. ICU silently drops an incomplete double-byte sequence at the very end
-// instead of replacing it; one more ASCII byte makes it report the sequence as invalid.
-QString FromCodePage936(const std::string& bytes) {
-  QByteArray padded(bytes.data(), qsizetype(bytes.size()));
-  padded.append(' ');
-  QStringDecoder decoder("GBK");
-  QString text = decoder.decode(padded);
-  text.chop(1);
-  return text;
-}
-
-std::string ToCodePage936(const QString& text) {
-  QStringEncoder encoder("GBK");
-  const QByteArray bytes = encoder.encode(text);
-  return bytes.toStdString();
 }
 
 QString NoBackendText(const QString& backend) {
@@ -152,13 +134,10 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
   setObjectName(QStringLiteral("wmp1"));
   setFixedSize(settings_.width, settings_.height);
 
-  if (!QStringDecoder("GBK").isValid()) {
-    throw Failure("Player cannot be created: this Qt has no GBK (code page 936) decoder");
-  }
   const QString backend = qEnvironmentVariable(kBackendVariable);
-  if (!MediaBackendInstalled(backend)) throw Failure(ToCodePage936(NoBackendText(backend)));
+  if (!MediaBackendInstalled(backend)) throw Failure(ToAnsi(NoBackendText(backend)));
   auto* player = new QMediaPlayer(this);
-  if (!player->isAvailable()) throw Failure(ToCodePage936(NoBackendText(backend)));
+  if (!player->isAvailable()) throw Failure(ToAnsi(NoBackendText(backend)));
   PlaySoundSinksUnslaved();
   audioOutput_ = new QAudioOutput(this);
   audioOutput_->setVolume(std::clamp(settings_.volume, 0, 100) / 100.0);
@@ -269,7 +248,7 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
   updateStatus();
 
   if (!settings_.url.empty()) {
-    player_->setSource(QUrl::fromUserInput(FromCodePage936(settings_.url)));
+    player_->setSource(QUrl::fromUserInput(FromAnsi(settings_.url)));
     if (settings_.autoStart) player_->play();
   }
 }
@@ -310,7 +289,7 @@ void MediaPlayerPane::AttachPlayer(QMediaPlayer* player) {
 }
 
 void MediaPlayerPane::PlayMedia(const std::string& address) {
-  OpenAndPlay(QUrl::fromUserInput(FromCodePage936(address)));
+  OpenAndPlay(QUrl::fromUserInput(FromAnsi(address)));
 }
 
 void MediaPlayerPane::OpenAndPlay(const QUrl& source) {
