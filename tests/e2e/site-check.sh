@@ -96,21 +96,29 @@ for signal in TERM INT TERM INT TERM INT; do
 done
 
 # A signal while the site is still starting (it has blocked the signals it waits for but is not
-# serving yet) ends it cleanly as well.
+# serving yet) ends it cleanly as well. The process must be the site before its mask counts: bash
+# forks its background child with SIGINT and SIGTERM blocked and unblocks them just before the
+# exec, so a mask read in that window is bash's, and a SIGTERM sent then kills the child (143).
 blocks_sigterm() {
-  local mask
-  mask=$(awk '/^SigBlk:/ { print $2 }' "/proc/$1/status" 2>/dev/null) && [ -n "$mask" ] &&
-    (((16#$mask >> 14) & 1))
+  local key value
+  [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$site" ] || return 1
+  # Read without a child process, so the first look comes as soon after the fork as it can.
+  while read -r key value; do
+    [ "$key" = SigBlk: ] && { (((16#$value >> 14) & 1)); return; }
+  done <"/proc/$1/status"
+  return 1
 }
-"$site" --port 0 >early.log 2>&1 &
-early=$!
-site_pids+=("$early")
-wait_for 10 "the site to block SIGTERM" blocks_sigterm "$early"
-kill -TERM "$early"
-rc=0
-timeout 10 tail --pid="$early" -f /dev/null || fail "site did not stop on SIGTERM during start-up"
-wait "$early" || rc=$?
-[ "$rc" -eq 0 ] || fail "site exited with $rc on SIGTERM during start-up"
+for round in 1 2 3 4 5; do
+  "$site" --port 0 >early.log 2>&1 &
+  early=$!
+  site_pids+=("$early")
+  wait_for 10 "the site to block SIGTERM" blocks_sigterm "$early"
+  kill -TERM "$early"
+  rc=0
+  timeout 10 tail --pid="$early" -f /dev/null || fail "site did not stop on SIGTERM during start-up"
+  wait "$early" || rc=$?
+  [ "$rc" -eq 0 ] || fail "site exited with $rc on SIGTERM during start-up (round $round)"
+done
 
 # A port that is taken is an error, not a silent second server.
 start_site site.log 0 "$site"
