@@ -1,12 +1,12 @@
 // Listing picture addresses into the real results pane (Memo1 of the main window, shown on the
 // offscreen platform) one AddResultLine at a time, against one bulk setPlainText of the same
-// text. Each timed part ends once the queued events are processed, so deferred work counts too.
+// text into a QPlainTextEdit of the pane's size and font, shown in the same window. Each timed
+// part ends once the queued events are processed, so deferred work (painting) counts too.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTest>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <string>
 #include <vector>
 
@@ -37,9 +37,8 @@ std::string WholeText(const std::vector<std::string>& lines) {
 
 // The end of the text (the empty line after the last line break) lies inside the visible area.
 bool ShowsEnd(const TMemo& memo) {
-  QTextCursor end(memo.document());
-  end.movePosition(QTextCursor::End);
-  return memo.viewport()->rect().contains(memo.cursorRect(end));
+  return memo.textCursor().position() == memo.document()->characterCount() - 1 &&
+         memo.viewport()->rect().contains(memo.cursorRect());
 }
 
 // As a run lists its lines (inside the batch Button1Click opens), or, with inRun false, one line
@@ -71,15 +70,21 @@ void Bulk(benchmark::State& state, TForm1* form, std::size_t count, bool) {
   state.counters["lines"] = static_cast<double>(count);
   const QString header = TMemo::Shown(ResultsHeader);
   const QString shown = TMemo::Shown(WholeText(Lines(count)));
+  QPlainTextEdit edit(form);
+  edit.setGeometry(form->Memo1->geometry());
+  edit.setReadOnly(true);
+  edit.setLineWrapMode(QPlainTextEdit::NoWrap);
+  edit.setUndoRedoEnabled(false);
+  edit.show();
   for (auto _ : state) {
-    form->Memo1->setPlainText(header);
+    edit.setPlainText(header);
     QApplication::processEvents();
     const auto started = Clock::now();
-    form->Memo1->setPlainText(shown);
+    edit.setPlainText(shown);
     QApplication::processEvents();
     state.SetIterationTime(Seconds(started));
   }
-  if (form->Memo1->toPlainText() != shown) state.SkipWithError("setPlainText lost text");
+  if (edit.toPlainText() != shown) state.SkipWithError("setPlainText lost text");
 }
 
 }  // namespace

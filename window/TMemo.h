@@ -1,20 +1,29 @@
 #pragma once
 // The results pane's control: a read-only multi-line pane whose text is 8-bit text (code page
-// 936) and is shown decoded. As in the system's multi-line edit, CR LF is a line break and a lone
-// CR or LF is not shown and breaks no line; what the user copies is the shown text.
+// 936) and is shown decoded. As in Windows' multi-line edit control, CR LF is a line break and a
+// lone CR or LF is not shown and breaks no line; what the user copies is the shown text.
+//
+// The pane keeps its lines itself and lays out and paints only the lines in view, so a run that
+// lists 10^5 pictures costs a line index, not a laid-out document.
 
+#include <QAbstractScrollArea>
 #include <QPlainTextEdit>
+#include <QRect>
 #include <QString>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class QTextLayout;
 
 namespace zorvane {
 
-class TMemo : public QPlainTextEdit {
+class TMemo : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
   explicit TMemo(QWidget* parent = nullptr);
+  ~TMemo() override;
 
   // The pane's 8-bit text, exactly as it was set and appended.
   const std::string& Text() const { return text_; }
@@ -25,7 +34,7 @@ class TMemo : public QPlainTextEdit {
 
   // While a batch is open, appended text is kept and reaches the pane in one step, scrolled to
   // the end, when the outermost batch closes. A run opens one: it blocks the event loop, so the
-  // pane is not drawn before it ends, and one relayout and scroll per line would be wasted.
+  // pane is not drawn before it ends, and one index update and scroll per line would be wasted.
   class Batch {
    public:
     explicit Batch(TMemo& memo) : memo_(memo) { ++memo_.batches_; }
@@ -42,13 +51,100 @@ class TMemo : public QPlainTextEdit {
   // How an 8-bit text is shown: decoded, CR LF as a line break, lone CR and LF left out.
   static QString Shown(std::string_view text);
 
+  // The shown text, LF between lines, in the terms of Qt's text views (a position counts
+  // characters, the line break one; the document has one character more than the text, for its
+  // end), so that the pane reads like the QPlainTextEdit it stands in for.
+  const QString& toPlainText() const { return shown_; }
+  class Cursor {
+   public:
+    Cursor(qsizetype anchor, qsizetype position) : anchor_(anchor), position_(position) {}
+    int anchor() const { return static_cast<int>(anchor_); }
+    int position() const { return static_cast<int>(position_); }
+    bool hasSelection() const { return anchor_ != position_; }
+
+   private:
+    qsizetype anchor_;
+    qsizetype position_;
+  };
+  class Document {
+   public:
+    explicit Document(const TMemo& memo) : memo_(memo) {}
+    int characterCount() const { return static_cast<int>(memo_.shown_.size()) + 1; }
+    int blockCount() const { return static_cast<int>(memo_.lineStarts_.size()); }
+
+   private:
+    const TMemo& memo_;
+  };
+  Cursor textCursor() const { return {anchor_, caret_}; }
+  const Document* document() const { return &document_; }
+  QString selectedText() const;
+  // The caret's rectangle in viewport coordinates.
+  QRect cursorRect() const;
+  // Long lines are never wrapped.
+  QPlainTextEdit::LineWrapMode lineWrapMode() const { return QPlainTextEdit::NoWrap; }
+  // Lines laid out for the last paint (the ones in view): what painting costs.
+  int LinesLaidOut() const { return laidOut_; }
+
+ public slots:
+  void selectAll();
+  void copy() const;
+
+ signals:
+  // The shown text changed.
+  void textChanged();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
  private:
   void ShowAppended();
+  // Takes the shown lines from shown_ at from onwards into the line index.
+  void IndexFrom(qsizetype from);
+  qreal LineWidth(qsizetype start, qsizetype end);
+  void ShowEnd();
+
+  int LineCount() const { return static_cast<int>(lineStarts_.size()); }
+  int LineOf(qsizetype position) const;
+  qsizetype LineStart(int line) const { return lineStarts_[static_cast<std::size_t>(line)]; }
+  qsizetype LineEnd(int line) const;  // before its line break
+  QString LineText(int line) const;
+  void LayOut(QTextLayout& layout, int line) const;
+
+  int LineHeight() const;
+  int LinesInView() const;
+  QPointF LineOrigin(int line) const;  // viewport coordinates of a line's top left
+  qsizetype PositionAt(const QPoint& point) const;
+  void MoveCaret(qsizetype position, bool keepAnchor);
+  void EnsureCaretVisible();
+  void UpdateScrollBars();
+  void SetSelectionClipboard() const;
 
   std::string text_;
-  std::size_t shownUpTo_ = 0;  // the part of text_ the pane holds; the rest waits for a batch
+  std::size_t shownUpTo_ = 0;  // the part of text_ the pane shows; the rest waits for a batch
   int batches_ = 0;
   bool pending_ = false;  // appended inside a batch, not yet shown
+
+  QString shown_;
+  std::vector<qsizetype> lineStarts_{0};  // where each shown line starts in shown_
+  qreal widest_ = 0;                      // the widest line's width in pixels
+  std::vector<qreal> asciiAdvances_;      // per character below 128, for the font in use
+  Document document_{*this};
+
+  qsizetype anchor_ = 0;
+  qsizetype caret_ = 0;
+  bool selecting_ = false;  // a mouse button is down inside the pane
+  int laidOut_ = 0;
 };
 
 }  // namespace zorvane

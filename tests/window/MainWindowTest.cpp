@@ -417,7 +417,7 @@ void MainWindowTest::notices() {
   const QString shown = form_->Memo1->toPlainText();
 
   form_->Edit1->setText(address);
-  QSignalSpy changes(form_->Memo1, &QPlainTextEdit::textChanged);
+  QSignalSpy changes(form_->Memo1, &zorvane::TMemo::textChanged);
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
   QCOMPARE(boxes.Seen().size(), 1);
   const zorvane::test::SeenBox& box = boxes.Seen().front();
@@ -553,7 +553,7 @@ void MainWindowTest::failedRunShowsErrorReport() {
 
   // The pane already holds the header alone: the next run's ClearResults sends it nothing.
   form_->Memo1->selectAll();
-  QSignalSpy changes(form_->Memo1, &QPlainTextEdit::textChanged);
+  QSignalSpy changes(form_->Memo1, &zorvane::TMemo::textChanged);
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
   QCOMPARE(boxes.Seen().size(), 2);
   QCOMPARE(boxes.Seen().back().text, QStringLiteral("HTTP/1.1 500 Internal."));
