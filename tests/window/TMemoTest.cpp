@@ -1,0 +1,211 @@
+// The results pane's control on its own: selection with the mouse and the keyboard, the copied
+// text, the scroll ranges, the menu, and that it lays out only the lines in view.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+#include <string>
+
+#include "TMemo.h"
+
+using zorvane::TMemo;
+
+namespace {
+
+constexpr int kMargin = 4;  // the pane's space round its text
+
+std::string Lines(int count, const std::string& prefix = "line ") {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += prefix + std::to_string(i) + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+class TMemoTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void mouseDragSelectsShownText();
+  void keyboardSelection_data();
+  void keyboardSelection();
+  void scrollRangesCoverTheText();
+  void laysOutOnlyTheLinesInView();
+  void menuCopiesAndSelectsAll();
+
+ private:
+  // The middle of character column of line, in viewport coordinates (the pane scrolled to 0).
+  QPoint At(int line, int column) const;
+
+  TMemo* memo_ = nullptr;
+};
+
+void TMemoTest::init() {
+  memo_ = new TMemo;
+  QFont font(QStringLiteral("AR PL UMing CN"));
+  font.setPixelSize(12);
+  memo_->setFont(font);
+  memo_->resize(549, 273);
+  memo_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(memo_));
+}
+
+void TMemoTest::cleanup() {
+  delete memo_;
+  memo_ = nullptr;
+}
+
+QPoint TMemoTest::At(int line, int column) const {
+  const QFontMetricsF metrics(memo_->font());
+  const QString text = memo_->toPlainText().split(u'\n').at(line);
+  const qreal x =
+      metrics.horizontalAdvance(text.left(column)) + metrics.horizontalAdvance(text.at(column)) / 2;
+  return QPoint(kMargin + qRound(x), kMargin + line * metrics.height() + metrics.height() / 2);
+}
+
+void TMemoTest::mouseDragSelectsShownText() {
+  memo_->SetText("first line\r\nsecond\rline\r\nthird line\r\n");
+  QApplication::clipboard()->clear();
+  QWidget* view = memo_->viewport();
+  // From the "l" of "first line" to the "d" of "third line": the end of the drag is not selected.
+  QTest::mousePress(view, Qt::LeftButton, {}, At(0, 6));
+  QTest::mouseMove(view, At(1, 3));
+  QTest::mouseMove(view, At(2, 4));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, At(2, 4));
+  QCOMPARE(memo_->selectedText(), QStringLiteral("line\nsecondline\nthir"));
+  QTest::keyClick(memo_, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line\nsecondline\nthir"));
+  // A click elsewhere drops the selection; Shift+click extends from the caret.
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(1, 0));
+  QVERIFY(!memo_->textCursor().hasSelection());
+  QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, At(1, 6));
+  QCOMPARE(memo_->selectedText(), QStringLiteral("second"));
+}
+
+void TMemoTest::keyboardSelection_data() {
+  QTest::addColumn<QList<int>>("keys");  // key | modifiers, pressed from the start of the text
+  QTest::addColumn<QString>("selected");
+  const int shift = Qt::ShiftModifier;
+  const int control = Qt::ControlModifier;
+  QTest::newRow("Shift+Right twice")
+      << QList<int>{shift | Qt::Key_Right, shift | Qt::Key_Right} << "ab";
+  QTest::newRow("Shift+End") << QList<int>{shift | Qt::Key_End} << "abc";
+  QTest::newRow("Right, Shift+Down") << QList<int>{Qt::Key_Right, shift | Qt::Key_Down} << "bc\nd";
+  QTest::newRow("Right, Shift+Down twice, Shift+Up")
+      << QList<int>{Qt::Key_Right, shift | Qt::Key_Down, shift | Qt::Key_Down, shift | Qt::Key_Up}
+      << "bc\nd";
+  QTest::newRow("Ctrl+Shift+End") << QList<int>{control | shift | Qt::Key_End} << "abc\nde\n图片\n";
+  QTest::newRow("End, Shift+Left") << QList<int>{Qt::Key_End, shift | Qt::Key_Left} << "c";
+  QTest::newRow("Ctrl+End, Shift+Up, Shift+Home")
+      << QList<int>{control | Qt::Key_End, shift | Qt::Key_Up, shift | Qt::Key_Home} << "图片\n";
+  QTest::newRow("Ctrl+A") << QList<int>{control | Qt::Key_A} << "abc\nde\n图片\n";
+  QTest::newRow("typing selects nothing") << QList<int>{Qt::Key_X, shift | Qt::Key_Y} << "";
+}
+
+void TMemoTest::keyboardSelection() {
+  QFETCH(QList<int>, keys);
+  QFETCH(QString, selected);
+  memo_->SetText("abc\r\nde\r\n\xcd\xbc\xc6\xac\r\n");  // the last line is 图片
+  memo_->setFocus(Qt::TabFocusReason);
+  for (const int key : keys) {
+    QTest::keyClick(memo_, Qt::Key(key & ~Qt::KeyboardModifierMask),
+                    Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+  }
+  QCOMPARE(memo_->selectedText(), selected);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(memo_, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QApplication::clipboard()->text(), selected);
+  QVERIFY(memo_->Text().ends_with("\r\n"));  // nothing typed into the text
+}
+
+void TMemoTest::scrollRangesCoverTheText() {
+  const std::string longLine(600, 'w');
+  memo_->SetText(Lines(100) + longLine);
+  const QScrollBar* vertical = memo_->verticalScrollBar();
+  const QScrollBar* horizontal = memo_->horizontalScrollBar();
+  const int inView = (memo_->viewport()->height() - 2 * kMargin) / memo_->fontMetrics().height();
+  QCOMPARE(vertical->maximum(), 101 - inView);
+  QCOMPARE(vertical->value(), 0);
+  // The long line can be scrolled to its end and no further.
+  const qreal width = QFontMetricsF(memo_->font()).horizontalAdvance(QString(600, u'w'));
+  QVERIFY2(qAbs(horizontal->maximum() - (width + 2 * kMargin - memo_->viewport()->width())) <= 2,
+           qPrintable(QString::number(horizontal->maximum())));
+  // Appending shows the end; the caret's line is in view.
+  memo_->Append("\r\nlast\r\n");
+  QCOMPARE(vertical->maximum(), 103 - inView);
+  QCOMPARE(vertical->value(), vertical->maximum());
+  QCOMPARE(horizontal->value(), 0);
+  QVERIFY(memo_->viewport()->rect().contains(memo_->cursorRect()));
+}
+
+void TMemoTest::laysOutOnlyTheLinesInView() {
+  memo_->SetText(Lines(100'000));
+  const int inView = (memo_->viewport()->height() - 2 * kMargin) / memo_->fontMetrics().height();
+  for (const int first : {0, 50'000, 100'001 - inView}) {
+    memo_->verticalScrollBar()->setValue(first);
+    memo_->viewport()->repaint();
+    QVERIFY2(memo_->LinesLaidOut() <= inView + 2,  // with the two partly shown
+             qPrintable(QStringLiteral("%1: %2").arg(first).arg(memo_->LinesLaidOut())));
+    QVERIFY(memo_->LinesLaidOut() >= qMin(inView, 100'001 - first));
+  }
+  // What is in view is what is drawn: the middle of the text, not its start.
+  memo_->verticalScrollBar()->setValue(50'000);
+  memo_->SetText("");
+  memo_->Append(Lines(100'000));
+  memo_->verticalScrollBar()->setValue(50'000);
+  memo_->viewport()->repaint();
+  QCOMPARE(memo_->toPlainText().split(u'\n').at(50'000), QStringLiteral("line 50000"));
+  QCOMPARE(memo_->document()->blockCount(), 100'001);
+}
+
+void TMemoTest::menuCopiesAndSelectsAll() {
+  memo_->SetText(Lines(3));
+  QStringList seen;
+  auto chooseAll = [&seen] {
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      seen.append(action->text().section(u'\t', 0, 0) + (action->isEnabled() ? "" : " (off)"));
+      if (action->text().startsWith(
+              QCoreApplication::translate("QWidgetTextControl", "Select All")))
+        action->trigger();
+    }
+    menu->close();
+  };
+  QTimer::singleShot(200, chooseAll);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, At(1, 1), memo_->mapToGlobal(At(1, 1)));
+  QApplication::sendEvent(memo_->viewport(), &event);
+  // Qt's own words for them, in the program's language; copying is off without a selection.
+  QCOMPARE(seen.size(), 2);
+  QVERIFY2(seen[0].contains(QStringLiteral("复制")) && seen[0].endsWith(" (off)"),
+           qPrintable(seen.join('|')));
+  QVERIFY2(seen[1].contains(QStringLiteral("全选")), qPrintable(seen.join('|')));
+  QCOMPARE(memo_->selectedText(), memo_->toPlainText());
+  QApplication::clipboard()->clear();
+  memo_->copy();
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line 0\nline 1\nline 2\n"));
+}
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  // Qt's own menu texts in the program's language, as the application loads them.
+  QTranslator qt;
+  if (qt.load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qt);
+  TMemoTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "TMemoTest.moc"
