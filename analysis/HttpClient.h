@@ -18,7 +18,9 @@ namespace zorvane {
 //   - a first line that is not an HTTP status line: "Invalid HTTP response";
 //   - more than 15 redirects: "Too many redirects";
 //   - a body over the reply limit: "Reply larger than 256 MiB";
-//   - anything else: libcurl's own error message.
+//   - a request head that would reach 1 MiB (a very long address), sent to no one:
+//     "Address too long for a request";
+//   - anything else: libcurl's own error message (an option it refuses names the option).
 // Owns its libcurl handle, header list and error buffer; not copyable, not thread-safe.
 class HttpClient {
  public:

@@ -15,11 +15,14 @@ struct Target {
   std::string port;
 };
 
-// An absolute address, taken apart by curl_url; throws Failure when it is none.
+// An absolute address, taken apart by curl_url; throws Failure with curl_url's text when it is
+// none (a raw control byte or a NUL in it, for one).
 Target ParseTarget(const std::string& address);
 
-// The address that a Location (already trimmed, not empty) points to, seen from current;
-// throws Failure when curl_url cannot make one.
+// The address that a Location (trimmed, not empty) points to, seen from current, resolved by
+// the rules of RFC 3986 (section 5.2). Every byte of the Location stays as the server sent it
+// but a space, which goes out as %20; the fragment is left off, since no request carries one.
+// Whether the result is an address at all is ParseTarget's to say.
 std::string ResolveLocation(const std::string& current, const std::string& location);
 
 // What the header lines of the current response have said so far.

@@ -5,9 +5,10 @@
 namespace zorvane {
 namespace {
 
-bool Unreserved(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-         (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+// A byte that would break the request line (a blank or control byte, DEL) or change what the
+// server is asked: '#' would end the query, '%' start an escape, '&' another key.
+bool BreaksTheRequest(unsigned char byte) {
+  return byte <= 0x20 || byte == 0x7F || byte == '#' || byte == '%' || byte == '&';
 }
 
 }  // namespace
@@ -19,10 +20,12 @@ std::string PlayDataAddress(const RequestSettings& settings, std::string_view al
   std::string address = "http://";
   address += bracket ? "[" + settings.host + "]" : settings.host;
   address += ':' + std::to_string(settings.port) + "/photo2video/_.php?a=play&id=";
-  // A raw space, control byte, '#', '&' or '%' would break the request line or change the query.
+  // Every other byte goes out as it stands, as the original Windows program sent it: code page 936
+  // bytes of 0x80 and above, and '+' ':' '/' '=' '?', which neither end the line nor change the
+  // query's keys.
   for (char c : albumId) {
     const auto byte = static_cast<unsigned char>(c);
-    if (Unreserved(byte)) {
+    if (!BreaksTheRequest(byte)) {
       address += c;
     } else {
       address += '%';

@@ -21,8 +21,9 @@ struct RequestSettings {
   std::size_t replyLimit = std::size_t{256} << 20;
 };
 
-// The play-data address of one album: http://host:port/photo2video/_.php?a=play&id=<id>, the id
-// percent-encoded (every byte but ALPHA DIGIT - . _ ~ as %XX, upper-case hex).
+// The play-data address of one album: http://host:port/photo2video/_.php?a=play&id=<id>. The id
+// goes out unchanged but for the bytes that would break the request or change its query: every
+// byte of 0x20 and below, 0x7F, '#', '%' and '&' as %XX (upper-case hex).
 std::string PlayDataAddress(const RequestSettings& settings, std::string_view albumId);
 
 }  // namespace zorvane

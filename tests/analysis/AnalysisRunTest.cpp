@@ -91,9 +91,7 @@ const std::string kAlbum = "http://photo.example/album/p_Xy12.swf";
 
 class AnalysisRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::LeaveEarlierRun();
-  }
+  void SetUp() override { test::LeaveEarlierRun(); }
   void TearDown() override { test::ForgetRuns(); }
 };
 
@@ -151,7 +149,7 @@ TEST_F(AnalysisRunTest, AlbumIdReachesTheRequestLine) {
       {"x.swf", ""},
       {"http://h/p_a%26b#c.swf", "a%2526b%23c"},  // sent as data, not as query syntax
       // Only A to Z are lowered, also where they are the second byte of a double-byte character.
-      {"http://h/p_\xb0\xa1 \xb0Q\xc0.swf", "%B0%A1%20%B0q%C0"},
+      {"http://h/p_\xb0\xa1 \xb0Q\xc0.swf", "\xb0\xa1%20\xb0q\xc0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("address \"" + c.address + "\"");
@@ -168,7 +166,7 @@ TEST_F(AnalysisRunTest, AlbumIdReachesTheRequestLine) {
 TEST_F(AnalysisRunTest, OrderOfOperationsAndLines) {
   ScriptedServer server(
       {Reply(test::Ok("<album>\r\n<m song=\"a.mp3\" >\r\n<p path=\"b.jpg\" />\r\n"
-                     "<p path=\"c.jpg\" />\r\n</album>\r\n"))});
+                      "<p path=\"c.jpg\" />\r\n</album>\r\n"))});
   RecordingHost host(kAlbum);
   bool clientReleasedFirst = false;
   host.onSetRunEnabled = [&](bool enabled) {

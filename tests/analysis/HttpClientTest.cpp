@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <optional>
@@ -121,27 +122,50 @@ INSTANTIATE_TEST_SUITE_P(
     Ids, RequestBytes,
     testing::Values(IdCase{"Ordinary", "3kx9_a-b.c~d", "3kx9_a-b.c~d"}, IdCase{"Empty", "", ""},
                     IdCase{"Space", "a b", "a%20b"}, IdCase{"Hash", "a#b", "a%23b"},
-                    IdCase{"Ampersand", "a&id=b", "a%26id%3Db"}, IdCase{"Percent", "%41", "%2541"},
-                    IdCase{"CrLf", "a\r\nX-Injected: 1", "a%0D%0AX-Injected%3A%201"},
-                    IdCase{"HighBytes", "\xb2\xe2\xca\xd4\x80\xff", "%B2%E2%CA%D4%80%FF"},
+                    IdCase{"Ampersand", "a&id=b", "a%26id=b"}, IdCase{"Percent", "%41", "%2541"},
+                    IdCase{"CrLf", "a\r\nX-Injected: 1", "a%0D%0AX-Injected:%201"},
+                    IdCase{"HighBytes", "\xb2\xe2\xca\xd4\x80\xff", "\xb2\xe2\xca\xd4\x80\xff"},
+                    IdCase{"QueryPunctuation", "+=:/?;@", "+=:/?;@"},
                     IdCase{"Nul", std::string("a\0b", 3), "a%00b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PlayDataAddress, EncodesEveryByteLikeCurl) {
-  CURL* curl = curl_easy_init();
-  ASSERT_NE(curl, nullptr);
-  RequestSettings settings;
-  settings.host = "photo.example";
-  settings.port = 88;
-  const std::string prefix = "http://photo.example:88/photo2video/_.php?a=play&id=";
+// All 256 byte values in one id, through libcurl to the server: only the bytes that would break
+// the request line or change the query arrive as %XX; libcurl neither encodes nor refuses the rest.
+TEST(RequestBytes, EveryByteValueArrivesRawOrAsItsEscape) {
+  ScriptedServer server({Reply(Ok("x"))});
+  const RequestSettings settings = Loopback(server);
+  std::string escaped;
   for (int i = 0; i < 256; ++i) {
-    const std::string id = std::string("x") + static_cast<char>(i) + "y";
-    char* escaped = curl_easy_escape(curl, id.data(), static_cast<int>(id.size()));
-    ASSERT_NE(escaped, nullptr);
-    EXPECT_EQ(PlayDataAddress(settings, id), prefix + escaped) << "byte " << i;
-    curl_free(escaped);
+    const char c = static_cast<char>(i);
+    if (i <= 0x20 || i == 0x7F || c == '#' || c == '%' || c == '&') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", i);
+      escaped += hex;
+    } else {
+      escaped += c;
+    }
   }
-  curl_easy_cleanup(curl);
+  EXPECT_EQ(Fetch(settings, PlayDataAddress(settings, AllByteValues())), Body("x"));
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0],
+            ExpectedRequest("/photo2video/_.php?a=play&id=" + escaped, HostPort(server)));
+}
+
+// libcurl builds no request head of 1 MiB or more. The longest head it builds goes out whole; one
+// byte more fails with the request's own text before anything is looked up or sent.
+TEST(RequestBytes, LongestAddressGoesOutAndOneByteMoreIsRefused) {
+  ScriptedServer server({Reply(Ok("x"))});
+  const RequestSettings settings = Loopback(server);
+  const std::size_t rest = ExpectedRequest("/", HostPort(server)).size() - 1;
+  const std::string longest = "/" + std::string((std::size_t{1} << 20) - 1 - rest - 1, 'a');
+  ASSERT_EQ(ExpectedRequest(longest, HostPort(server)).size(), (std::size_t{1} << 20) - 1);
+
+  EXPECT_EQ(Fetch(settings, server.Address(longest + "b")),
+            "failure: Address too long for a request");
+  EXPECT_EQ(server.Connections(), 0u);
+  EXPECT_EQ(Fetch(settings, server.Address(longest)), Body("x"));
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(server.Requests()[0] == ExpectedRequest(longest, HostPort(server)));
 }
 
 // The Host line carries the port even where it is the scheme's default.
@@ -205,6 +229,12 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"FragmentOnlyWithSpace", "/a/b?q=1", Redirect("#a b"), 'A', "/a/b?q=1"},
         RedirectCase{"TrimmedLocation", "/a", Redirect(" \t/trimmed \t"), 'A', "/trimmed"},
         RedirectCase{"SpaceInLocation", "/a", Redirect("/with space"), 'A', "/with%20space"},
+        // A Location's other bytes go out as the server sent them, relative or not.
+        RedirectCase{"RawBytesInRelativeLocation", "/a/b", Redirect("\xcf\xe0/p?id=\xc4\xe3+%41 x"),
+                     'A', "/a/\xcf\xe0/p?id=\xc4\xe3+%41%20x"},
+        RedirectCase{"RawBytesInAbsoluteLocation", "/a",
+                     Redirect("http://127.0.0.2:{C}/\xb2\xe2?id=\xc4\xe3&k=+:/?;@"), 'C',
+                     "/\xb2\xe2?id=\xc4\xe3&k=+:/?;@"},
         RedirectCase{"Status301", "/a", Redirect("/n", "301 Moved Permanently"), 'A', "/n"},
         RedirectCase{"Status303", "/a", Redirect("/n", "303 See Other"), 'A', "/n"},
         RedirectCase{"Status307", "/a", Redirect("/n", "307 Temporary Redirect"), 'A', "/n"},

@@ -1,6 +1,8 @@
 // Hostile album addresses through the real run: whatever the address holds, the request that
-// reaches the server is one request line with the id percent-encoded and exactly the four
-// header lines; nothing is added, changed or cut, and the run ends.
+// reaches the server is one request line and exactly the four header lines. The id stands in it
+// as the address held it, but for the bytes that would break the line or change the query
+// (blanks and control bytes, DEL, '#', '%', '&'), which arrive as %XX; nothing is added or cut,
+// and the run ends.
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -97,25 +99,29 @@ INSTANTIATE_TEST_SUITE_P(
     Addresses, HostileAddress,
     testing::Values(
         HostileCase{"CrLfHeaderInjection", "http://h/p_a\r\nX-Injected: 1\r\n\r\nGET /.swf",
-                    "a%0D%0Ax-injected%3A%201%0D%0A%0D%0Aget%20%2F"},
+                    "a%0D%0Ax-injected:%201%0D%0A%0D%0Aget%20/"},
         HostileCase{"CrLfAlone", "\r\n.swf", "%0A"},  // no "p_": the id starts at the 2nd byte
         HostileCase{"Hash", "http://h/p_a#frag.swf", "a%23frag"},
-        HostileCase{"Ampersand", "http://h/p_a&id=other&a=x.swf", "a%26id%3Dother%26a%3Dx"},
+        HostileCase{"Ampersand", "http://h/p_a&id=other&a=x.swf", "a%26id=other%26a=x"},
         HostileCase{"Percent", "http://h/p_%41%00%zz.swf", "%2541%2500%25zz"},
-        HostileCase{"QuestionMark", "http://h/p_a?b=c.swf", "a%3Fb%3Dc"},
+        HostileCase{"QueryPunctuation", "http://h/p_+ = : / ? ; @.swf",
+                    "+%20=%20:%20/%20?%20;%20@"},
         HostileCase{"Spaces", "  http://h/p_ a  b .swf", "%20a%20%20b%20"},
         HostileCase{"Tabs", "\thttp://h/p_a\tb\t.swf", "a%09b%09"},
+        HostileCase{"ControlBytesAndDel", "http://h/p_\x01\x1f\x7f\x80.swf", "%01%1F%7F\x80"},
         HostileCase{"NulByte", "http://h/p_a\0b.swf"s, "a%00b"},
-        // 相册/你好 in code page 936; 丄 (81 41) has a trail byte in A..Z, which is lowered.
+        // 相册/你好 in code page 936, sent raw; 丄 (81 41) has a trail byte in A..Z, which is
+        // lowered.
         HostileCase{"ChineseCodePage936",
-                    "http://h/\xcf\xe0\xb2\xe1/p_\xc4\xe3\xba\xc3\x81\x41.swf", "%C4%E3%BA%C3%81a"},
+                    "http://h/\xcf\xe0\xb2\xe1/p_\xc4\xe3\xba\xc3\x81\x41.swf",
+                    "\xc4\xe3\xba\xc3\x81\x61"},
         HostileCase{"TenKilobyteId", "http://h/p_" + Repeat("\xb2\xe2", 5 * 1024) + ".swf",
-                    Repeat("%B2%E2", 5 * 1024)},
+                    Repeat("\xb2\xe2", 5 * 1024)},
         HostileCase{"HalfMegabyteId", "http://h/p_" + Repeat("A%", 128 * 1024) + ".SWF",
                     Repeat("a%25", 128 * 1024)},
-        // libcurl builds no request head over 1 MiB; the run fails with its message.
+        // libcurl builds no request head of 1 MiB or more: the run fails before anything is sent.
         HostileCase{"OneMegabyteId", "http://h/p_" + Repeat("A%", 512 * 1024) + ".SWF", "",
-                    curl_easy_strerror(CURLE_OUT_OF_MEMORY)},
+                    "Address too long for a request"},
         HostileCase{"OneMegabyteBeforeTheId", "http://h/" + Repeat("Q", 1 << 20) + "/p_Id.swf",
                     "id"},
         HostileCase{"EmptyIdAfterPrefix", "p_.swf", ""}, HostileCase{"SwfAlone", ".swf", ""},
