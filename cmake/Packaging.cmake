@@ -71,11 +71,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so the linker never sees them: the media framework's HTTP source, decoders
-# and PulseAudio sink, the Song-style CJK fonts of the window, Qt's Chinese translations and
-# its platform plugins.
+# and PulseAudio sink, the Song-style CJK fonts of the window and the serif face of its Latin
+# text, Qt's Chinese translations and its platform plugins.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, \
-fonts-arphic-uming, fonts-noto-cjk, qt6-translations-l10n, qt6-qpa-plugins")
+fonts-arphic-uming, fonts-noto-cjk, fonts-dejavu-core, qt6-translations-l10n, qt6-qpa-plugins")
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 
 include(CPack)

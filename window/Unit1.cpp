@@ -20,6 +20,7 @@
 #include "PlayerSettings.h"
 #include "ResponseScanner.h"
 #include "TMemo.h"
+#include "WindowFont.h"
 #include "WindowTexts.h"
 #include "zorvane/BuildConfig.h"
 
@@ -81,14 +82,10 @@ TForm1::TForm1(QWidget* parent)
   setWindowTitle(FromAnsi(kApplicationTitle));
 
   // The face the layout was made for is not on this platform: these two come closest to it.
-  const QString fontName = FromAnsi(kWindowFontName);
-  QFont::insertSubstitutions(
-      fontName, {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")});
   // Qt's own high-DPI scaling is off (see the application); the font follows the screen's dpi.
   const QScreen* screen = this->screen();
   const int dpi = screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : kDesignDpi;
-  QFont windowFont(fontName);
-  windowFont.setPixelSize(MulDiv(kFontHeight, dpi, kDesignDpi));
+  const QFont windowFont = WindowFont(MulDiv(kFontHeight, dpi, kDesignDpi));
   setFont(windowFont);
 
   QPalette formPalette = palette();
@@ -140,8 +137,9 @@ TForm1::~TForm1() {
 }
 
 void TForm1::ApplyScaledLayout() {
-  // The layout was made for a "0" 12 pixels high; a font that measures otherwise rescales it.
-  const int measured = QFontMetrics(font()).height();
+  // The layout was made for a "0" 12 pixels high in 宋体; a face that measures otherwise
+  // rescales it. The Latin face's taller cell leaves the layout alone.
+  const int measured = QFontMetrics(SongFace(font())).height();
   PlaceControl(Label1, kLabel1Bounds, measured);
   PlaceControl(Edit1, kEdit1Bounds, measured);
   PlaceControl(Memo1, kMemo1Bounds, measured);

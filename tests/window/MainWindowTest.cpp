@@ -6,18 +6,22 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -35,6 +39,7 @@
 #include "SystemTexts.h"
 #include "TMemo.h"
 #include "Unit1.h"
+#include "WindowFont.h"
 #include "WindowTexts.h"
 #include "zorvane/BuildConfig.h"
 
@@ -77,6 +82,53 @@ std::string PictureTitle() { return std::string(zorvane::kPictureSectionTitle) +
 std::string AlbumPane() {
   return zorvane::ResultsHeader + SongTitle() + kSong + "\r\n\r\n" + PictureTitle() + kPicture1 +
          "\r\n" + kPicture2 + "\r\n";
+}
+
+// The face that draws text in font; empty when it takes more than one.
+QString FaceOf(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  return runs.size() == 1 ? runs.front().rawFont().familyName() : QString();
+}
+
+// One character drawn in black on white, cut to the columns that carry ink; every glyph stands on
+// the same baseline, so a taller or lower shape stays different.
+QImage GlyphImage(const QFont& font, QChar c) {
+  const QFontMetrics metrics(font);
+  QImage image(metrics.maxWidth() * 2, metrics.height(), QImage::Format_Grayscale8);
+  image.fill(255);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(metrics.maxWidth() / 2, metrics.ascent(), QString(c));
+  painter.end();
+  int left = image.width();
+  int right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 192) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  return right < left ? QImage() : image.copy(left, 0, right - left + 1, image.height());
+}
+
+// Pixels whose ink differs by more than a quarter of black, the narrower glyph padded with white.
+int DifferingPixels(const QImage& a, const QImage& b) {
+  const int width = std::max(a.width(), b.width());
+  auto ink = [](const QImage& image, int x, int y) {
+    return x < image.width() ? 255 - qGray(image.pixel(x, y)) : 0;
+  };
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < width; ++x) differing += std::abs(ink(a, x, y) - ink(b, x, y)) > 64;
+  }
+  return differing;
 }
 
 // The control of the main window that holds focus (itself or one of its parts).
@@ -125,6 +177,8 @@ class MainWindowTest : public QObject {
   void startupFailureReport();
   void screenshotAfterRun();
   void closeDestroysPictureList();
+  void addressGlyphsAreDistinct_data();
+  void addressGlyphsAreDistinct();
 
   void dpiRule_data();
   void dpiRule();
@@ -222,10 +276,12 @@ void MainWindowTest::layout() {
     QCOMPARE(control->parentWidget(), form_.get());
   }
 
-  // The substitute for 宋体, 12 pixels, actually in use (not a fallback face).
+  // 宋体 at 12 pixels, its stand-in drawing the Chinese (not some fallback face) and the serif
+  // face the Latin.
   const QFontInfo font(control->font());
-  QCOMPARE(control->font().family(), QStringLiteral("宋体"));
-  QCOMPARE(font.family(), QStringLiteral("AR PL UMing CN"));
+  QCOMPARE(control->font().families(), QStringList({"DejaVu Serif", "宋体"}));
+  QCOMPARE(FaceOf(control->font(), QStringLiteral("地址")), QStringLiteral("AR PL UMing CN"));
+  QCOMPARE(FaceOf(control->font(), QStringLiteral("example.org")), QStringLiteral("DejaVu Serif"));
   QCOMPARE(font.pixelSize(), 12);
   QCOMPARE(font.bold(), bold);
   QCOMPARE(control->palette().color(colourRole), colour);
@@ -664,9 +720,9 @@ void MainWindowTest::screenshotAfterRun() {
   Run("http://h/p_ab.swf");
   QCOMPARE(form_->Memo1->Text(), AlbumPane());
 
-  // Every character on show has a glyph in the Song-style face: nothing renders as a box.
-  const QFontInfo face(form_->Memo1->font());
-  QCOMPARE(face.family(), QStringLiteral("AR PL UMing CN"));
+  // Every character on show has a glyph in the window's faces: nothing renders as a box.
+  QCOMPARE(FaceOf(form_->Memo1->font(), QStringLiteral("〓〓歌曲文件地址〓〓")),
+           QStringLiteral("AR PL UMing CN"));
   const QFontMetrics metrics(form_->Memo1->font());
   const QString texts =
       form_->Memo1->toPlainText() + form_->Label1->text() + form_->Button1->text();
@@ -701,6 +757,37 @@ void MainWindowTest::closeDestroysPictureList() {
   QCOMPARE(destroyed.count(), 0);  // the window stays until the application ends
 }
 
+void MainWindowTest::addressGlyphsAreDistinct_data() {
+  QTest::addColumn<int>("pixels");
+  // The window's font at 96, 120 and 144 dpi.
+  QTest::newRow("12 px") << 12;
+  QTest::newRow("15 px") << 15;
+  QTest::newRow("18 px") << 18;
+}
+
+// An address must keep l, 1, I and | apart, and 0 and O: in the window's font each pair of their
+// glyphs differs in at least half as many pixels as the font is high.
+void MainWindowTest::addressGlyphsAreDistinct() {
+  QFETCH(int, pixels);
+  QFont font = form_->Edit1->font();
+  font.setPixelSize(pixels);
+  const QString glyphs = QStringLiteral("l1I|0O");
+  const QList<std::pair<QChar, QChar>> pairs{{u'l', u'1'}, {u'l', u'I'}, {u'1', u'I'}, {u'l', u'|'},
+                                             {u'1', u'|'}, {u'I', u'|'}, {u'0', u'O'}};
+  QStringList figures;
+  bool distinct = true;
+  for (const auto& [a, b] : pairs) {
+    const QImage imageA = GlyphImage(font, a);
+    const QImage imageB = GlyphImage(font, b);
+    QVERIFY(!imageA.isNull() && !imageB.isNull());
+    const int differing = DifferingPixels(imageA, imageB);
+    figures.append(QStringLiteral("%1%2: %3").arg(a).arg(b).arg(differing));
+    distinct = distinct && differing * 2 >= pixels;
+  }
+  qInfo("%d px, differing pixels per pair: %s", pixels, qPrintable(figures.join(", ")));
+  QVERIFY2(distinct, qPrintable(figures.join(", ")));
+}
+
 void MainWindowTest::dpiRule_data() {
   QTest::addColumn<int>("dpi");
   QTest::addColumn<int>("fontPixels");
@@ -733,7 +820,8 @@ void MainWindowTest::dpiRule() {
   QCOMPARE(QFontInfo(form_->font()).pixelSize(), fontPixels);
   QCOMPARE(QFontInfo(form_->Label1->font()).pixelSize(), fontPixels);
   QCOMPARE(QFontInfo(form_->Memo1->font()).pixelSize(), fontPixels);
-  QCOMPARE(QFontMetrics(form_->font()).height(), fontPixels);
+  // The rule measures 宋体's cell; the Latin face's taller one changes nothing.
+  QCOMPARE(QFontMetrics(zorvane::SongFace(form_->font())).height(), fontPixels);
   QCOMPARE(form_->size(), client);
   QCOMPARE(form_->pos(), QPoint(231, 167));
   const QList<QWidget*> widgets{form_->Label1, form_->Edit1, form_->Memo1, form_->wmp1,
