@@ -81,7 +81,6 @@ TForm1::TForm1(QWidget* parent)
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(FromAnsi(kApplicationTitle));
 
-  // The face the layout was made for is not on this platform: these two come closest to it.
   // Qt's own high-DPI scaling is off (see the application); the font follows the screen's dpi.
   const QScreen* screen = this->screen();
   const int dpi = screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : kDesignDpi;
