@@ -26,7 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_site site.log "$port" "$site"
+start_site site.log "$port" "$site" || fail "the site did not start: $site_error"
 [ "$site_origin" = "$origin" ] || fail "site listens on $site_origin, not $origin"
 
 # --- helpers that act on the window -----------------------------------------------------------

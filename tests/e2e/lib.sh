@@ -18,18 +18,28 @@ wait_for() {
   done
 }
 
-# start_site LOG PORT SITE_BINARY: starts the stand-in site in the background (pid in $site_pid; every pid
-# started is kept in $site_pids for the clean-up)
-# and waits for it to listen; sets $site_origin.
+# start_site LOG PORT SITE_BINARY: starts the stand-in site in the background (pid in $site_pid;
+# every pid started is kept in $site_pids for the clean-up), waits for it to listen and sets
+# $site_origin. Returns 1 when the site ends before it listens (a taken port, for one), with what
+# it printed on stderr in $site_error. Used by the tests and by scripts/demo.
 start_site() {
   local log=$1 port=$2 binary=$3
   # A log left by an earlier site would show its "listening" line before ours truncates it.
   rm -f "$log"
+  site_error=
   "$binary" --port "$port" >"$log" 2>"$log.err" &
   site_pid=$!
   site_pids+=("$site_pid")
-  wait_for 20 "the site to listen" grep -q '^zorvane-site: listening on ' "$log"
+  wait_for 20 "the site to listen" site_listening_or_gone "$log"
+  if ! grep -q '^zorvane-site: listening on ' "$log"; then
+    wait "$site_pid" 2>/dev/null || true
+    site_error=$(cat "$log.err")
+    return 1
+  fi
   site_origin=$(sed -n 's/^zorvane-site: listening on //p' "$log")
+}
+site_listening_or_gone() {
+  grep -q '^zorvane-site: listening on ' "$1" || ! kill -0 "$site_pid" 2>/dev/null
 }
 
 # stop_pids PID...: asks each process to end, and kills what is still there after 5 seconds (a

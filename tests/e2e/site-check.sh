@@ -15,7 +15,7 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work"
 site_pid=
 site_pids=()
 trap 'stop_pids "${site_pids[@]}"' EXIT
-start_site site.log 0 "$site"
+start_site site.log 0 "$site" || fail "the site did not start: $site_error"
 playdata="$site_origin/photo2video/_.php?a=play&id="
 
 status() { curl -s -o /dev/null -w '%{http_code}' "$@"; }
@@ -84,7 +84,7 @@ grep -qx 'GET /media/demo/song.wav 206' site.log || fail "Range request not logg
 # a server can miss it.
 first=1
 for signal in TERM INT TERM INT TERM INT; do
-  [ -n "$first" ] || start_site site.log 0 "$site"
+  [ -n "$first" ] || start_site site.log 0 "$site" || fail "the site did not start: $site_error"
   first=
   kill -"$signal" "$site_pid"
   rc=0
@@ -121,7 +121,7 @@ for round in 1 2 3 4 5; do
 done
 
 # A port that is taken is an error, not a silent second server.
-start_site site.log 0 "$site"
+start_site site.log 0 "$site" || fail "the site did not start: $site_error"
 port=${site_origin##*:}
 rc=0
 timeout 10 "$site" --port "$port" >taken.log 2>&1 || rc=$?
