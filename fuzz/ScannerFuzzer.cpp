@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "CandidateListingForTests.h"
 #include "ResponseScanner.h"
 #include "ScannerModel.h"
 #include "WorkCounter.h"
@@ -23,7 +24,7 @@ namespace {
 
 using zorvane::ResponseText;
 using zorvane::fuzz::Counted;
-using zorvane::fuzz::ScannerModel;
+using zorvane::testing::ScannerModel;
 
 [[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
   std::fprintf(stderr, "scanner fault: %s %.*s\n", what, static_cast<int>(detail.size()),
@@ -182,10 +183,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fresh.Find(song.presenceKey) == 0) {
     Fail("the scanner's searches are not counted");
   }
-  // With AVX2 where this processor has it, and with the instructions every x86-64 has.
-  ExpectOnePassSame(input, song, picture);
-  const bool wide = zorvane::UseWideScan(false);
-  ExpectOnePassSame(input, song, picture);
-  zorvane::UseWideScan(wide);
+  // With every candidate listing this processor can run.
+  static const auto listings = zorvane::testing::CandidateListings();
+  for (const std::string_view listing : listings) {
+    const std::string_view before = zorvane::testing::UseCandidateListing(listing);
+    ExpectOnePassSame(input, song, picture);
+    zorvane::testing::UseCandidateListing(before);
+  }
   return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-namespace zorvane::fuzz {
+namespace zorvane::testing {
 
 std::size_t ScannerModel::Find(std::string_view key) const {
   if (key.empty() || text_.size() < key.size()) return 0;
@@ -32,4 +32,4 @@ void ScannerModel::Drop(std::ptrdiff_t n) {
   text_.remove_prefix(count < text_.size() ? count : text_.size());
 }
 
-}  // namespace zorvane::fuzz
+}  // namespace zorvane::testing

@@ -6,43 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include "CandidateListingForTests.h"
 #include "ResponseScanner.h"
+#include "ScannerModel.h"
 
 namespace zorvane {
 namespace {
 
 using namespace std::string_literals;
 
-// The scanner as the system has always described it: search from the front, erase the front.
-// The real scanner must give exactly these results, however it gets them.
-struct LiteralReply {
-  std::string text;
+using testing::ScannerModel;
 
-  std::size_t Find(std::string_view key) const {
-    if (key.empty() || text.size() < key.size()) return 0;
-    const std::size_t at = text.find(key);
-    return at == std::string::npos ? 0 : at + 1;
-  }
-  bool Present(std::string_view key) const { return Find(key) > 1; }
-  void Drop(std::ptrdiff_t n) {
-    if (n > 0) text.erase(0, std::min<std::size_t>(static_cast<std::size_t>(n), text.size()));
-  }
-  std::string ExtractValue(std::string_view start, std::string_view end) {
-    const auto p = static_cast<std::ptrdiff_t>(Find(start));
-    Drop(p + static_cast<std::ptrdiff_t>(start.size()) - 1);
-    const auto q = static_cast<std::ptrdiff_t>(Find(end));
-    std::string value = q <= 1 ? "" : text.substr(0, static_cast<std::size_t>(q - 1));
-    while (!value.empty() && static_cast<unsigned char>(value.back()) <= 0x20) value.pop_back();
-    std::size_t lead = 0;
-    while (lead < value.size() && static_cast<unsigned char>(value[lead]) <= 0x20) ++lead;
-    value.erase(0, lead);
-    Drop(q + static_cast<std::ptrdiff_t>(end.size()));
-    return value;
-  }
-};
-
-// Takes pictures the way a run does; the Part's own argument bounds the loop, the cap catches a
-// scanner that stops removing text.
+// Takes pictures the way a run does. Every value removes at least nine bytes, so the loop ends
+// by itself; the cap catches a scanner that stops removing text.
 template <typename Take, typename IsPresent>
 std::vector<std::string> TakeAll(Take take, IsPresent present) {
   std::vector<std::string> values;
@@ -237,14 +213,15 @@ std::vector<std::string> RunScan(const std::string& reply) {
 
 std::vector<std::string> LiteralScan(const std::string& reply) {
   std::vector<std::string> trace;
-  LiteralReply literal{reply};
+  ScannerModel literal;
+  literal.Assign(reply);
   if (literal.Present(kSongMarkers.presenceKey)) {
     trace.push_back(literal.ExtractValue(kSongMarkers.start, kSongMarkers.end));
-    trace.push_back(literal.text);
+    trace.emplace_back(literal.Text());
   }
   for (int guard = 0; literal.Present(kPictureMarkers.presenceKey) && guard < 100'000; ++guard) {
     trace.push_back(literal.ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
-    trace.push_back(literal.text);
+    trace.emplace_back(literal.Text());
   }
   return trace;
 }
@@ -300,7 +277,8 @@ LoopResult OnePassPictures(const std::string& reply, std::size_t skip) {
 }
 
 LoopResult LiteralPictures(const std::string& reply, std::size_t skip) {
-  LiteralReply literal{reply};
+  ScannerModel literal;
+  literal.Assign(reply);
   if (literal.Present(kSongMarkers.presenceKey)) {
     literal.ExtractValue(kSongMarkers.start, kSongMarkers.end);
   }
@@ -309,9 +287,22 @@ LoopResult LiteralPictures(const std::string& reply, std::size_t skip) {
   for (int guard = 0; literal.Present(kPictureMarkers.presenceKey) && guard < 100'000; ++guard) {
     result.pictures.push_back(literal.ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
   }
-  result.left = literal.text;
+  result.left = literal.Text();
   return result;
 }
+
+// The well-formed loop runs with the given candidate listing for as long as this lives.
+class ListingInUse {
+ public:
+  explicit ListingInUse(std::string_view listing)
+      : before_(testing::UseCandidateListing(listing)) {}
+  ~ListingInUse() { testing::UseCandidateListing(before_); }
+  ListingInUse(const ListingInUse&) = delete;
+  ListingInUse& operator=(const ListingInUse&) = delete;
+
+ private:
+  std::string_view before_;
+};
 
 TEST(ResponseScannerTest, OnePassPictureLoopSameAsLiteral) {
   Random random(7);
@@ -340,16 +331,14 @@ TEST(ResponseScannerTest, OnePassPictureLoopSameAsLiteral) {
     replies.push_back(reply);
   }
   for (int round = 0; round < 2000; ++round) replies.push_back(RandomReply(random));
-  // With AVX2 where this processor has it, and with the instructions every x86-64 has.
-  for (const bool wide : {true, false}) {
-    const bool before = UseWideScan(wide);
+  for (const std::string_view listing : testing::CandidateListings()) {
+    const ListingInUse use(listing);
     for (const std::string& reply : replies) {
       for (std::size_t skip : {std::size_t{0}, std::size_t{3}, std::size_t{64}}) {
         ASSERT_EQ(OnePassPictures(reply, skip), LiteralPictures(reply, skip))
-            << "wide " << wide << ", skip " << skip << ": " << reply;
+            << listing << ", skip " << skip << ": " << reply;
       }
     }
-    UseWideScan(before);
   }
 }
 
@@ -363,18 +352,18 @@ TEST(ResponseScannerTest, OnePassLoopOnLongRepliesWithOneFault) {
              std::string(i % 37, static_cast<char>('a' + i % 26)) + ".jpg\" />\r\n";
   }
   const std::vector<std::string> faults = {
-      "<p path= \"x.jpg\" />\r\n",  // the start marker does not begin at the key
+      "<p path= \"x.jpg\" />\r\n",     // the start marker does not begin at the key
       "<p path=\" x.jpg \t\" />\r\n",  // blanks to trim
-      "<p path=\"\" />\r\n",        // an empty value
-      "<p path=\"x.jpg\"/>\r\n",    // a broken end marker: the next one ends this value
-      "\" />\" />path=path",        // markers out of order
-      "<p path=\"x\0y\" />\r\n"s,  // a zero byte
-      "<p path=\"x.jpg\r\n",        // no end marker in this entry
+      "<p path=\"\" />\r\n",           // an empty value
+      "<p path=\"x.jpg\"/>\r\n",       // a broken end marker: the next one ends this value
+      "\" />\" />path=path",           // markers out of order
+      "<p path=\"x\0y\" />\r\n"s,      // a zero byte
+      "<p path=\"x.jpg\r\n",           // no end marker in this entry
   };
   std::vector<std::string> replies;
   for (const std::string& fault : faults) {
-    for (std::size_t at : {std::size_t{20}, std::size_t{4000}, std::size_t{4090},
-                           std::size_t{4096}, std::size_t{8190}, std::size_t{12'300}}) {
+    for (std::size_t at : {std::size_t{20}, std::size_t{4000}, std::size_t{4090}, std::size_t{4096},
+                           std::size_t{8190}, std::size_t{12'300}}) {
       std::string reply = album;
       reply.insert(at, fault);
       replies.push_back(reply);
@@ -382,16 +371,14 @@ TEST(ResponseScannerTest, OnePassLoopOnLongRepliesWithOneFault) {
     replies.push_back(album + fault);                                     // at the very end
     replies.push_back(album.substr(0, 8192 - fault.size() / 2) + fault);  // across a window
   }
-  replies.push_back(album + "<p path=\"tail");  // an end marker that never comes
+  replies.push_back(album + "<p path=\"tail");    // an end marker that never comes
   replies.push_back(album.substr(0, 4096 + 63));  // cut inside the last entry
   replies.push_back(album.substr(0, 4096 * 2));
-  for (const bool wide : {true, false}) {
-    const bool before = UseWideScan(wide);
+  for (const std::string_view listing : testing::CandidateListings()) {
+    const ListingInUse use(listing);
     for (const std::string& reply : replies) {
-      ASSERT_EQ(OnePassPictures(reply, 0), LiteralPictures(reply, 0)) << "wide " << wide << ": "
-                                                                       << reply;
+      ASSERT_EQ(OnePassPictures(reply, 0), LiteralPictures(reply, 0)) << listing << ": " << reply;
     }
-    UseWideScan(before);
   }
 }
 
@@ -425,14 +412,16 @@ TEST(ResponseScannerTest, ListCopiesValuesFromElsewhere) {
 // between, must answer as the literal algorithm does.
 TEST(ResponseScannerTest, SameAsLiteralUnderRandomOperations) {
   Random random(42);
-  LiteralReply literal;
+  std::string reply;  // the model views it
+  ScannerModel literal;
   ResponseText.Clear();
   for (int step = 0; step < 20'000; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     switch (random.Below(10)) {
       case 0: {
-        literal.text = RandomReply(random);
-        ResponseText.Assign(literal.text);
+        reply = RandomReply(random);
+        literal.Assign(reply);
+        ResponseText.Assign(reply);
         break;
       }
       case 1:
@@ -453,7 +442,7 @@ TEST(ResponseScannerTest, SameAsLiteralUnderRandomOperations) {
         break;
       }
     }
-    ASSERT_EQ(ResponseText.View(), literal.text);
+    ASSERT_EQ(ResponseText.View(), literal.Text());
   }
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+// The window loop shared by the candidate listings: included only by CandidateListingSse2.cpp
+// and CandidateListingAvx2.cpp, each with its own Blocks type in an unnamed namespace, so that
+// every instantiation stays inside the file that was compiled for its instruction set.
+//
+// Blocks::Candidates(p, a, b) gives the places in p[0, 64) where a or b may start, as bits; it
+// reads p[0, 64 + the larger lastAt). Blocks::List(block, bits, out) appends block + the place of
+// each set bit to out and returns how many; it may write four entries whatever the count.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "CandidateListing.h"
+
+namespace zorvane::scan {
+
+template <typename Blocks>
+std::size_t ListCandidatesWith(const char* text, std::size_t size, std::size_t window,
+                               std::size_t windowSize, const MarkerEnds& a, const MarkerEnds& b,
+                               std::uint32_t* places) {
+  // A block is read up to this far past its end.
+  const std::size_t overhang = a.lastAt > b.lastAt ? a.lastAt : b.lastAt;
+  std::size_t count = 0;
+  for (std::size_t block = 0; block < windowSize; block += 64) {
+    const char* const p = text + window + block;
+    const std::size_t left = size - window - block;
+    std::uint64_t bits;
+    if (left >= 64 + overhang) {
+      bits = Blocks::Candidates(p, a, b);
+    } else {  // the end of the text: read from a copy padded with zeros
+      char padded[128] = {};
+      std::memcpy(padded, p, left);
+      bits = Blocks::Candidates(padded, a, b);
+    }
+    count += Blocks::List(static_cast<std::uint32_t>(block), bits, places + count);
+  }
+  return count;
+}
+
+}  // namespace zorvane::scan
