@@ -4,24 +4,18 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QHBoxLayout>
-#include <QIcon>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLabel>
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QPluginLoader>
-#include <QSlider>
-#include <QStyle>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "AnsiText.h"
 #include "Failure.h"
+#include "PlayerControls.h"
 #include "SinkClock.h"
 
 namespace zorvane {
@@ -29,6 +23,9 @@ namespace zorvane {
 namespace {
 
 constexpr char kBackendVariable[] = "QT_MEDIA_BACKEND";
+
+// The pane's place in the window at 96 pixels per inch; the window scales it with its layout.
+constexpr QSize kDesignSize(549, 61);
 
 // The pane's own texts.
 const QString kReady = QStringLiteral("就绪");
@@ -38,13 +35,6 @@ const QString kPlaying = QStringLiteral("正在播放");
 const QString kPaused = QStringLiteral("已暂停");
 const QString kStopped = QStringLiteral("已停止");
 const QString kCannotPlay = QStringLiteral("无法播放此地址");
-
-QString FormatTime(qint64 ms) {
-  const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
-  return QStringLiteral("%1:%2")
-      .arg(seconds / 60, 2, 10, QLatin1Char('0'))
-      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
 
 // Whether a media backend plugin that Qt would load is installed. QMediaPlayer ends the process
 // (qFatal) when it finds none, so this has to be known before one is created.
@@ -77,51 +67,7 @@ QString NoBackendText(const QString& backend) {
   return text;
 }
 
-QToolButton* MakeButton(QWidget* parent, const char* name) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoRaise(true);
-  button->setIconSize(QSize(16, 16));
-  button->setFixedSize(24, 24);
-  return button;
-}
-
-// Qt's own pixmaps for the pane's buttons, by base name, with the sizes they come in.
-struct BuiltInGlyph {
-  QStyle::StandardPixmap which;
-  const char* name;
-  bool has32;
-};
-constexpr BuiltInGlyph kBuiltInGlyphs[] = {
-    {QStyle::SP_MediaPlay, "media-play", true},
-    {QStyle::SP_MediaPause, "media-pause", true},
-    {QStyle::SP_MediaStop, "media-stop", true},
-    {QStyle::SP_MediaVolume, "media-volume", false},
-    {QStyle::SP_MediaVolumeMuted, "media-volume-muted", false},
-};
-
 }  // namespace
-
-QIcon MediaButtonIcon(const QStyle* style, QStyle::StandardPixmap which) {
-  // Fusion first asks the icon theme. "hicolor", the theme of a session without a desktop's own,
-  // has no media icons, so the style ends on its built-in pixmaps, but only after reading the
-  // theme's whole index (10-20 ms at start-up). With that theme the pixmaps are taken directly.
-  if (style != nullptr && style->name() == QLatin1String("fusion") &&
-      QIcon::themeName() == QLatin1String("hicolor")) {
-    for (const BuiltInGlyph& glyph : kBuiltInGlyphs) {
-      if (glyph.which != which) continue;
-      const QString base =
-          QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + QLatin1String(glyph.name);
-      const QString small = base + QStringLiteral("-16.png");
-      if (!QFile::exists(small)) break;  // another Qt: ask the style
-      QIcon icon;
-      icon.addFile(small, QSize(16, 16));
-      if (glyph.has32) icon.addFile(base + QStringLiteral("-32.png"), QSize(32, 32));
-      return icon;
-    }
-  }
-  return style != nullptr ? style->standardIcon(which) : QIcon();
-}
 
 void SelectMediaBackend() {
   if (qEnvironmentVariableIsEmpty(kBackendVariable)) {
@@ -132,7 +78,7 @@ void SelectMediaBackend() {
 MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent)
     : QWidget(parent), settings_(settings) {
   setObjectName(QStringLiteral("wmp1"));
-  setFixedSize(settings_.width, settings_.height);
+  setFixedSize(kDesignSize);
 
   const QString backend = qEnvironmentVariable(kBackendVariable);
   if (!MediaBackendInstalled(backend)) throw Failure(ToAnsi(NoBackendText(backend)));
@@ -140,69 +86,16 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
   if (!player->isAvailable()) throw Failure(ToAnsi(NoBackendText(backend)));
   PlaySoundSinksUnslaved();
   audioOutput_ = new QAudioOutput(this);
-  audioOutput_->setVolume(std::clamp(settings_.volume, 0, 100) / 100.0);
+  const int volume = std::clamp(settings_.volume, 0, 100);
+  audioOutput_->setVolume(volume / 100.0f);
   audioOutput_->setMuted(settings_.mute);
 
-  // Two rows: the seek bar with its times, then the buttons, the status text and the volume.
-  playPauseButton_ = MakeButton(this, "playPauseButton");
-  stopButton_ = MakeButton(this, "stopButton");
-  stopButton_->setIcon(MediaButtonIcon(style(), QStyle::SP_MediaStop));
-  stopButton_->setAccessibleName(QStringLiteral("停止"));
-  muteButton_ = MakeButton(this, "muteButton");
-  muteButton_->setCheckable(true);
-
-  seekSlider_ = new QSlider(Qt::Horizontal, this);
-  seekSlider_->setObjectName(QStringLiteral("seekSlider"));
-  seekSlider_->setRange(0, 0);
-  seekSlider_->setFocusPolicy(Qt::NoFocus);
-
-  timeLabel_ = new QLabel(this);
-  timeLabel_->setObjectName(QStringLiteral("timeLabel"));
-  timeLabel_->setTextFormat(Qt::PlainText);
-
-  statusLabel_ = new QLabel(this);
-  statusLabel_->setObjectName(QStringLiteral("statusLabel"));
-  // Error texts come from the media framework and may look like markup: never interpret them.
-  statusLabel_->setTextFormat(Qt::PlainText);
-  statusLabel_->setTextInteractionFlags(Qt::NoTextInteraction);
-  statusLabel_->setMinimumWidth(0);
-  statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-
-  volumeSlider_ = new QSlider(Qt::Horizontal, this);
-  volumeSlider_->setObjectName(QStringLiteral("volumeSlider"));
-  volumeSlider_->setRange(0, 100);
-  volumeSlider_->setValue(std::clamp(settings_.volume, 0, 100));
-  volumeSlider_->setFixedWidth(80);
-  volumeSlider_->setFocusPolicy(Qt::NoFocus);
-  volumeSlider_->setAccessibleName(QStringLiteral("音量"));
-
-  auto* seekRow = new QHBoxLayout;
-  seekRow->setContentsMargins(0, 0, 0, 0);
-  seekRow->addWidget(seekSlider_, 1);
-  seekRow->addWidget(timeLabel_);
-  auto* controlRow = new QHBoxLayout;
-  controlRow->setContentsMargins(0, 0, 0, 0);
-  controlRow->setSpacing(2);
-  controlRow->addWidget(playPauseButton_);
-  controlRow->addWidget(stopButton_);
-  controlRow->addSpacing(6);
-  controlRow->addWidget(statusLabel_, 1);
-  controlRow->addWidget(muteButton_);
-  controlRow->addWidget(volumeSlider_);
-  auto* rows = new QVBoxLayout(this);
-  rows->setContentsMargins(4, 2, 4, 2);
-  rows->setSpacing(2);
-  rows->addLayout(seekRow);
-  rows->addLayout(controlRow);
-
-  if (settings_.uiMode == PlayerUiMode::None) {
-    for (QWidget* control :
-         {static_cast<QWidget*>(playPauseButton_), static_cast<QWidget*>(stopButton_),
-          static_cast<QWidget*>(seekSlider_), static_cast<QWidget*>(timeLabel_),
-          static_cast<QWidget*>(muteButton_), static_cast<QWidget*>(volumeSlider_)}) {
-      control->hide();
-    }
-  }
+  controls_ = new PlayerControls(this);
+  controls_->setFullControls(settings_.uiMode == PlayerUiMode::Full);
+  controls_->setVolume(volume);
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(controls_);
 
   contextMenu_ = new QMenu(this);
   contextMenu_->setObjectName(QStringLiteral("contextMenu"));
@@ -210,41 +103,34 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
   playPauseAction->setObjectName(QStringLiteral("playPauseAction"));
   QAction* stopAction = contextMenu_->addAction(QStringLiteral("停止"));
   stopAction->setObjectName(QStringLiteral("stopAction"));
-  QAction* muteAction = contextMenu_->addAction(QStringLiteral("静音"));
-  muteAction->setObjectName(QStringLiteral("muteAction"));
-  connect(playPauseAction, &QAction::triggered, this, &MediaPlayerPane::togglePlayPause);
-  connect(stopAction, &QAction::triggered, this, &MediaPlayerPane::stop);
-  connect(muteAction, &QAction::triggered, this, &MediaPlayerPane::toggleMute);
-  setContextMenuPolicy(settings_.enableContextMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
-
-  connect(playPauseButton_, &QToolButton::clicked, this, &MediaPlayerPane::togglePlayPause);
-  connect(stopButton_, &QToolButton::clicked, this, &MediaPlayerPane::stop);
-  connect(muteButton_, &QToolButton::clicked, this, &MediaPlayerPane::toggleMute);
-  connect(volumeSlider_, &QSlider::valueChanged, audioOutput_,
-          [this](int value) { audioOutput_->setVolume(value / 100.0); });
-  connect(seekSlider_, &QSlider::sliderPressed, this, [this] { seeking_ = true; });
-  connect(seekSlider_, &QSlider::sliderReleased, this, [this] {
-    seeking_ = false;
-    player_->setPosition(seekSlider_->value());
-  });
-  connect(seekSlider_, &QSlider::actionTriggered, this, [this](int action) {
-    // Clicks and keys on the bar (not a drag) jump at once.
-    if (action != QAbstractSlider::SliderMove && !seeking_) {
-      player_->setPosition(seekSlider_->sliderPosition());
+  muteAction_ = contextMenu_->addAction(QStringLiteral("静音"));
+  muteAction_->setObjectName(QStringLiteral("muteAction"));
+  muteAction_->setCheckable(true);
+  connect(playPauseAction, &QAction::triggered, this, [this] {
+    if (Playing()) {
+      player_->pause();
+    } else {
+      play();
     }
   });
+  connect(stopAction, &QAction::triggered, this, &MediaPlayerPane::stop);
+  connect(muteAction_, &QAction::triggered, audioOutput_, &QAudioOutput::setMuted);
+  setContextMenuPolicy(settings_.enableContextMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
 
-  connect(audioOutput_, &QAudioOutput::mutedChanged, this, &MediaPlayerPane::updateMuteButton);
-  connect(audioOutput_, &QAudioOutput::volumeChanged, this, [this](float volume) {
-    const int value = qRound(volume * 100);
-    if (volumeSlider_->value() != value) volumeSlider_->setValue(value);
-  });
+  // What the person asks for, done on the player; what the player does, shown by the controls.
+  connect(controls_, &PlayerControls::play, this, &MediaPlayerPane::play);
+  connect(controls_, &PlayerControls::pause, this, [this] { player_->pause(); });
+  connect(controls_, &PlayerControls::stop, this, &MediaPlayerPane::stop);
+  connect(controls_, &PlayerControls::seek, this, [this](qint64 ms) { player_->setPosition(ms); });
+  connect(controls_, &PlayerControls::changeVolume, audioOutput_,
+          [this](int percent) { audioOutput_->setVolume(percent / 100.0f); });
+  connect(controls_, &PlayerControls::changeMuting, audioOutput_, &QAudioOutput::setMuted);
+  connect(audioOutput_, &QAudioOutput::mutedChanged, this, &MediaPlayerPane::updateMuted);
+  connect(audioOutput_, &QAudioOutput::volumeChanged, controls_,
+          [this](float level) { controls_->setVolume(qRound(level * 100)); });
 
   AttachPlayer(player);
-  setEnabled(settings_.enabled);
-  updatePlayPauseButton();
-  updateMuteButton();
-  updateTimes();
+  updateMuted(audioOutput_->isMuted());
   updateStatus();
 
   if (!settings_.url.empty()) {
@@ -262,10 +148,8 @@ MediaPlayerPane::~MediaPlayerPane() {
 void MediaPlayerPane::AttachPlayer(QMediaPlayer* player) {
   player_ = player;
   player_->setAudioOutput(audioOutput_);
-  player_->setPlaybackRate(settings_.rate);
-  player_->setLoops(std::max(settings_.playCount, 1));
   connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] {
-    updatePlayPauseButton();
+    controls_->setPlaying(Playing());
     updateStatus();
   });
   connect(player_, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayerPane::updateStatus);
@@ -273,19 +157,14 @@ void MediaPlayerPane::AttachPlayer(QMediaPlayer* player) {
           [this](QMediaPlayer::Error error, const QString& text) {
             if (error == QMediaPlayer::NoError || !firstError_.isNull()) return;
             firstError_ = text.isEmpty() ? QStringLiteral("?") : text;
-            updatePlayPauseButton();
+            controls_->setPlaying(false);
             updateStatus();
           });
-  connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
-    seekSlider_->setRange(0, static_cast<int>(std::min<qint64>(duration, INT_MAX)));
-    updateTimes();
-  });
-  connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
-    if (!seeking_) {
-      seekSlider_->setValue(static_cast<int>(std::min<qint64>(position, INT_MAX)));
-    }
-    updateTimes();
-  });
+  connect(player_, &QMediaPlayer::durationChanged, controls_, &PlayerControls::setDuration);
+  connect(player_, &QMediaPlayer::positionChanged, controls_, &PlayerControls::setPosition);
+  controls_->setPlaying(Playing());
+  controls_->setDuration(player_->duration());
+  controls_->setPosition(player_->position());
 }
 
 void MediaPlayerPane::PlayMedia(const std::string& address) {
@@ -307,7 +186,6 @@ void MediaPlayerPane::Open(const QUrl& source) {
     failed->disconnect(this);
     delete failed;
     AttachPlayer(new QMediaPlayer(this));
-    updatePlayPauseButton();
   }
   // QMediaPlayer ignores a source equal to the current one; the address must still be opened
   // afresh.
@@ -321,14 +199,21 @@ void MediaPlayerPane::stop() {
   player_->stop();
 }
 
-QString MediaPlayerPane::statusText() const { return statusLabel_->text(); }
+QString MediaPlayerPane::statusText() const { return controls_->statusText(); }
+
+void MediaPlayerPane::ScaleControls(qreal factor) { controls_->setScale(factor); }
 
 void MediaPlayerPane::contextMenuEvent(QContextMenuEvent* event) {
   contextMenu_->popup(event->globalPos());
   event->accept();
 }
 
-void MediaPlayerPane::togglePlayPause() {
+bool MediaPlayerPane::Playing() const {
+  // A failed song plays nothing, whatever state Qt leaves the player in.
+  return firstError_.isNull() && player_->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void MediaPlayerPane::play() {
   if (!firstError_.isNull()) {
     // Play after a failure tries the address again.
     if (!player_->source().isEmpty()) OpenAndPlay(player_->source());
@@ -336,7 +221,6 @@ void MediaPlayerPane::togglePlayPause() {
   }
   switch (player_->playbackState()) {
     case QMediaPlayer::PlayingState:
-      player_->pause();
       break;
     case QMediaPlayer::PausedState:
       player_->play();
@@ -350,7 +234,10 @@ void MediaPlayerPane::togglePlayPause() {
   }
 }
 
-void MediaPlayerPane::toggleMute() { audioOutput_->setMuted(!audioOutput_->isMuted()); }
+void MediaPlayerPane::updateMuted(bool muted) {
+  controls_->setMuted(muted);
+  muteAction_->setChecked(muted);
+}
 
 void MediaPlayerPane::updateStatus() {
   QString text;
@@ -378,32 +265,10 @@ void MediaPlayerPane::updateStatus() {
         break;
     }
   }
-  if (text != statusLabel_->text()) {
-    statusLabel_->setText(text);
+  if (text != controls_->statusText()) {
+    controls_->setStatusText(text);
     emit statusTextChanged(text);
   }
-}
-
-void MediaPlayerPane::updatePlayPauseButton() {
-  // A failed song plays nothing, whatever state Qt leaves the player in.
-  const bool playing =
-      firstError_.isNull() && player_->playbackState() == QMediaPlayer::PlayingState;
-  playPauseButton_->setIcon(
-      MediaButtonIcon(style(), playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-  playPauseButton_->setAccessibleName(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
-}
-
-void MediaPlayerPane::updateMuteButton() {
-  const bool muted = audioOutput_->isMuted();
-  muteButton_->setChecked(muted);
-  muteButton_->setIcon(
-      MediaButtonIcon(style(), muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
-  muteButton_->setAccessibleName(muted ? QStringLiteral("取消静音") : QStringLiteral("静音"));
-}
-
-void MediaPlayerPane::updateTimes() {
-  timeLabel_->setText(FormatTime(player_->position()) + QStringLiteral(" / ") +
-                      FormatTime(player_->duration()));
 }
 
 }  // namespace zorvane

@@ -11,22 +11,16 @@ enum class PlayerUiMode {
 };
 
 // The player pane's stored settings, applied when the pane is created. Nothing reads or writes
-// them at run time: the program keeps no settings, so this value is fixed when it is built.
+// them at run time: the program keeps no settings, so this value is fixed when it is built. The
+// pane never opens a dialog of its own (trouble shows in its status text), so there is no setting
+// for error dialogs.
 struct PlayerSettings {
   std::string url;        // 8-bit text (code page 936); empty: the pane starts without media
-  bool autoStart = true;  // start playing on its own once it has an address
+  bool autoStart = true;  // start playing the stored url on its own
   int volume = 50;        // 0..100, linear: 50 is half amplitude
   bool mute = false;
-  double rate = 1.0;  // playback speed
-  int balance = 0;    // -100..100; Qt's audio output plays centred only, so only 0 is honoured
-  int playCount = 1;  // how many times one address is played through
   PlayerUiMode uiMode = PlayerUiMode::Full;
-  bool enabled = true;            // the user can work the controls
   bool enableContextMenu = true;  // right click: play/pause, stop, mute
-  // The pane reports trouble in its status text only; it never opens a dialog of its own.
-  bool enableErrorDialogs = false;
-  int width = 549;  // pixels at 96 pixels per inch
-  int height = 61;
 
   bool operator==(const PlayerSettings&) const = default;
 };

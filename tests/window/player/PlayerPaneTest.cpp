@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "MediaPlayerPane.h"
+#include "PlayerControls.h"
 #include "SinkRecording.h"
 #include "ToneFiles.h"
 #include "ToneServer.h"
@@ -474,12 +475,7 @@ void PlayerPaneTest::appliesOtherSettings_data() {
   settings = {};
   settings.volume = 30;
   settings.mute = true;
-  settings.rate = 1.5;
-  settings.playCount = 3;
-  QTest::newRow("volume 30, muted, rate 1.5, three times") << settings;
-  settings = {};
-  settings.enabled = false;
-  QTest::newRow("disabled") << settings;
+  QTest::newRow("volume 30, muted") << settings;
   settings = {};
   settings.url = "/nonexistent/song\xCF\xE0.mp3";
   settings.autoStart = false;
@@ -500,20 +496,17 @@ void PlayerPaneTest::appliesOtherSettings() {
   QCOMPARE(qRound(pane_->audioOutput()->volume() * 100), settings.volume);
   QCOMPARE(pane_->audioOutput()->isMuted(), settings.mute);
   QCOMPARE(Child<QToolButton>("muteButton")->isChecked(), settings.mute);
-  QCOMPARE(pane_->player()->playbackRate(), settings.rate);
-  QCOMPARE(pane_->player()->loops(), settings.playCount);
-  QCOMPARE(Child<QToolButton>("playPauseButton")->isEnabled(), settings.enabled);
   QCOMPARE(pane_->player()->source().path(QUrl::FullyDecoded),
            settings.url.empty() ? QString() : QStringLiteral("/nonexistent/song相.mp3"));
   QCOMPARE(pane_->player()->playbackState() == QMediaPlayer::PlayingState,
            !settings.url.empty() && settings.autoStart);
 
-  // A right click opens the menu only where it is enabled (a disabled pane takes no clicks).
+  // A right click opens the menu only where it is enabled.
   const QPoint at(pane_->width() / 2, pane_->height() / 2);
   QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane_->mapToGlobal(at));
   QApplication::sendEvent(pane_.get(), &event);
   auto* menu = Child<QMenu>("contextMenu");
-  if (settings.enableContextMenu && settings.enabled) {
+  if (settings.enableContextMenu) {
     QTRY_VERIFY(menu->isVisible());
     menu->close();
   } else {

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QStyle>
+#include <QWidget>
+
+class QLabel;
+class QSlider;
+class QToolButton;
+
+namespace zorvane {
+
+// The icon of one of the player's buttons: what the style gives for which, without the style's
+// icon-theme lookup where the theme is known to hold no media icons.
+QIcon MediaButtonIcon(const QStyle* style, QStyle::StandardPixmap which);
+
+// The player pane's controls: play/pause, stop, the seek bar with elapsed and total time, the
+// status text, mute and volume. They only say what the person asks for (the signals) and show
+// what they are told (the setters); they never touch the player behind them.
+class PlayerControls : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PlayerControls(QWidget* parent = nullptr);
+
+  // Full: every control; otherwise the status text alone.
+  void setFullControls(bool full);
+  // Icons, buttons, the volume slider's length and the spacing times factor; 1 is the layout at
+  // 96 pixels per inch. The texts follow the widget's font, the sliders' thickness the style.
+  void setScale(qreal factor);
+
+  void setPlaying(bool playing);
+  void setDuration(qint64 ms);
+  void setPosition(qint64 ms);
+  void setVolume(int percent);
+  void setMuted(bool muted);
+  void setStatusText(const QString& text);
+  QString statusText() const;
+
+ signals:
+  void play();
+  void pause();
+  void stop();
+  void seek(qint64 ms);
+  void changeVolume(int percent);
+  void changeMuting(bool muted);
+
+ private:
+  void showTime(qint64 position);
+  void applyScale();
+  int iconSize() const;
+
+  QToolButton* playPauseButton_ = nullptr;
+  QToolButton* stopButton_ = nullptr;
+  QSlider* seekSlider_ = nullptr;
+  QLabel* timeLabel_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
+  QToolButton* muteButton_ = nullptr;
+  QSlider* volumeSlider_ = nullptr;
+  qreal scale_ = 1.0;
+  bool playing_ = false;
+  bool muted_ = false;
+  qint64 duration_ = 0;
+};
+
+}  // namespace zorvane
