@@ -104,10 +104,12 @@ TForm1::TForm1(QWidget* parent)
   Edit1->setObjectName(QStringLiteral("Edit1"));
   // QLineEdit's default of 32767 characters would be a limit of its own.
   Edit1->setMaxLength(std::numeric_limits<int>::max());
+  Label1->setBuddy(Edit1);  // screen readers name the address field after its label
 
   Memo1 = new TMemo(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   SetColour(Memo1, QPalette::Text, kMemo1Colour);
+  Memo1->setAccessibleName(QStringLiteral("分析结果"));
 
   wmp1 = new MediaPlayerPane(StoredPlayerSettings(), this);  // names itself wmp1
 
@@ -143,6 +145,7 @@ void TForm1::ApplyScaledLayout() {
   PlaceControl(Edit1, kEdit1Bounds, measured);
   PlaceControl(Memo1, kMemo1Bounds, measured);
   PlaceControl(wmp1, kWmp1Bounds, measured);
+  wmp1->ScaleControls(qreal(measured) / kFontHeight);
   PlaceControl(Button1, kButton1Bounds, measured);
   setFixedSize(MulDiv(kClientSize.width(), measured, kFontHeight),
                MulDiv(kClientSize.height(), measured, kFontHeight));
