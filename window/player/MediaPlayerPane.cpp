@@ -17,6 +17,7 @@
 #include "Failure.h"
 #include "PlayerControls.h"
 #include "SinkClock.h"
+#include "SongAddress.h"
 
 namespace zorvane {
 
@@ -134,8 +135,11 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
   updateStatus();
 
   if (!settings_.url.empty()) {
-    player_->setSource(QUrl::fromUserInput(FromAnsi(settings_.url)));
-    if (settings_.autoStart) player_->play();
+    const SongAddress song = ParseSongAddress(settings_.url);
+    addressProblem_ = song.problem;
+    player_->setSource(song.url);
+    if (settings_.autoStart && !song.url.isEmpty()) player_->play();
+    updateStatus();
   }
 }
 
@@ -168,12 +172,16 @@ void MediaPlayerPane::AttachPlayer(QMediaPlayer* player) {
 }
 
 void MediaPlayerPane::PlayMedia(const std::string& address) {
-  OpenAndPlay(QUrl::fromUserInput(FromAnsi(address)));
+  const SongAddress song = ParseSongAddress(address);
+  addressProblem_ = song.problem;
+  // A text that is no address still replaces the song: the player is emptied and the status
+  // says why.
+  OpenAndPlay(song.url);
 }
 
 void MediaPlayerPane::OpenAndPlay(const QUrl& source) {
   Open(source);
-  player_->play();
+  if (!source.isEmpty()) player_->play();
   updateStatus();
 }
 
@@ -242,7 +250,9 @@ void MediaPlayerPane::updateMuted(bool muted) {
 void MediaPlayerPane::updateStatus() {
   QString text;
   const QMediaPlayer::MediaStatus media = player_->mediaStatus();
-  if (!firstError_.isNull()) {
+  if (!addressProblem_.isEmpty()) {
+    text = kCannotPlay + QStringLiteral("：") + addressProblem_;
+  } else if (!firstError_.isNull()) {
     text = kCannotPlay + QStringLiteral("：") + firstError_;
   } else if (media == QMediaPlayer::InvalidMedia) {
     text = kCannotPlay;

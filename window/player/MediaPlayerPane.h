@@ -33,6 +33,8 @@ class MediaPlayerPane : public QWidget {
 
   // address is 8-bit text (code page 936); bytes invalid there become U+FFFD. Sets the address
   // as the source, then starts playback; a song already playing is replaced, not stopped first.
+  // The address is taken as it stands (see ParseSongAddress): a text that is none ends the song
+  // and shows in the status text, as an address the player cannot open does.
   void PlayMedia(const std::string& address);
 
   // The controls' sizes times factor (the window's layout scale; 1 at 96 pixels per inch).
@@ -67,7 +69,8 @@ class MediaPlayerPane : public QWidget {
   PlayerControls* controls_ = nullptr;
   QMenu* contextMenu_ = nullptr;
   QAction* muteAction_ = nullptr;
-  QString firstError_;  // the first error met since the last PlayMedia; later ones repeat it
+  QString addressProblem_;  // why the last address given is none the player can open
+  QString firstError_;      // the first error met since the last PlayMedia; later ones repeat it
 };
 
 }  // namespace zorvane

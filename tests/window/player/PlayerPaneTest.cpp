@@ -477,7 +477,7 @@ void PlayerPaneTest::appliesOtherSettings_data() {
   settings.mute = true;
   QTest::newRow("volume 30, muted") << settings;
   settings = {};
-  settings.url = "/nonexistent/song\xCF\xE0.mp3";
+  settings.url = "file:///nonexistent/song\xCF\xE0.mp3";
   settings.autoStart = false;
   QTest::newRow("address without autostart") << settings;
 }
