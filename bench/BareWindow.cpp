@@ -1,12 +1,14 @@
 // The reference for start-up time and memory: a bare Qt Widgets window with the main window's
 // client size that also creates a media player with an audio output, and nothing else.
 // With --text it also shows one line of Chinese text in the main window's font face: the part of
-// start-up that only a window with text pays (fontconfig, the font file, shaping).
+// start-up that only a window with text pays (fontconfig, the font file, shaping). With
+// --source URL its player is given that address (the start-up probe starts it).
 #include <QApplication>
 #include <QAudioOutput>
 #include <QFont>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QUrl>
 #include <QWidget>
 #include <cstring>
 
@@ -18,6 +20,9 @@ int main(int argc, char** argv) {
   QMediaPlayer player(&window);
   QAudioOutput output(&window);
   player.setAudioOutput(&output);
+  if (argc > 2 && std::strcmp(argv[1], "--source") == 0) {
+    player.setSource(QUrl(QString::fromUtf8(argv[2])));
+  }
   if (argc > 1 && std::strcmp(argv[1], "--text") == 0) {
     auto* label =
         new QLabel(QString::fromUtf8("Flash地址 确定 〓〓 歌曲文件地址 〓〓 ★★★"), &window);

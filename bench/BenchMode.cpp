@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -56,27 +57,46 @@ class CountingReporter : public benchmark::BenchmarkReporter {
 
 // One tab-separated line per case, for bench/run: name, real time in milliseconds (the median
 // where there are repetitions), bytes per second (empty when none), counters as name=value
-// separated by spaces, and the error message of a case that failed its checks.
+// separated by spaces, the error message of a case that failed its checks, and the fastest and
+// the slowest repetition in milliseconds (the median again where there is one run).
 class TableReporter : public benchmark::BenchmarkReporter {
  public:
   bool ReportContext(const Context&) override { return true; }
   void ReportRuns(const std::vector<Run>& runs) override {
+    const Run* shown = nullptr;
+    double fastest = 0;
+    double slowest = 0;
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      std::ostream& out = GetOutputStream();
-      const double ms =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
-      out << run.run_name.function_name << '\t' << ms << '\t';
-      std::string counters;
-      for (const auto& [name, counter] : run.counters) {
-        if (name == "bytes_per_second") {
-          out << counter.value;
-        } else {
-          counters += (counters.empty() ? "" : " ") + name + "=" + std::to_string(counter.value);
-        }
+      if (run.run_type != Run::RT_Aggregate) {
+        if (shown == nullptr || shown->run_type != Run::RT_Aggregate) shown = &run;
+        fastest = slowest = Milliseconds(run);
+      } else if (run.aggregate_name == "median") {
+        shown = &run;
+      } else if (run.aggregate_name == "min") {
+        fastest = Milliseconds(run);
+      } else if (run.aggregate_name == "max") {
+        slowest = Milliseconds(run);
       }
-      out << '\t' << counters << '\t' << (run.error_occurred ? run.error_message : "") << '\n';
     }
+    if (shown == nullptr) return;
+    const Run& run = *shown;
+    std::ostream& out = GetOutputStream();
+    out << run.run_name.function_name << '\t' << Milliseconds(run) << '\t';
+    std::string counters;
+    for (const auto& [name, counter] : run.counters) {
+      if (name == "bytes_per_second") {
+        out << counter.value;
+      } else {
+        counters += (counters.empty() ? "" : " ") + name + "=" + std::to_string(counter.value);
+      }
+    }
+    out << '\t' << counters << '\t' << (run.error_occurred ? run.error_message : "") << '\t'
+        << fastest << '\t' << slowest << '\n';
+  }
+
+ private:
+  static double Milliseconds(const Run& run) {
+    return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
   }
 };
 
@@ -88,6 +108,16 @@ std::unique_ptr<benchmark::BenchmarkReporter> ReporterFor(bool table) {
 }
 
 }  // namespace
+
+benchmark::internal::Benchmark* WithSpread(benchmark::internal::Benchmark* b) {
+  const auto fastest = [](const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+  };
+  const auto slowest = [](const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+  };
+  return b->ComputeStatistics("min", fastest)->ComputeStatistics("max", slowest);
+}
 
 int RunRegisteredBenchmarks(int argc, char** argv, bool interleave) {
   bool table = false;

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     auto* b = benchmark::RegisterBenchmark((name + suffix).c_str(), listing, &form, count, inRun);
     const int times = inRun || listing == Bulk ? repetitions : 1;
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(times);
-    if (times > 1) b->ReportAggregatesOnly(true);
+    if (times > 1) WithSpread(b)->ReportAggregatesOnly(true);
   }
   return RunRegisteredBenchmarks(argc, argv);
 }

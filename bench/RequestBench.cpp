@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     if (mode == BenchMode::kSmoke) {
       b->Iterations(1);
     } else {
-      b->Repetitions(mode == BenchMode::kFull ? 9 : 5)->ReportAggregatesOnly(true);
+      WithSpread(b->Repetitions(mode == BenchMode::kFull ? 9 : 5))->ReportAggregatesOnly(true);
     }
   }
   const int status = RunRegisteredBenchmarks(argc, argv, true);

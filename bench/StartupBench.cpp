@@ -1,124 +1,181 @@
-// Start-up of the zorvane program against a bare Qt window with a media player: time from exec
-// to the first expose of the window, and peak RSS a moment later, both taken inside the launched
-// process by the preloaded start-up probe.
+// The zorvane program as a user meets it, against references, each launched as a process of its
+// own with the start-up probe preloaded (repetitions of all cases interleaved):
+//   startup/*   exec to the first expose: zorvane, warm and with empty HOME, XDG_CACHE_HOME and
+//               XDG_CONFIG_HOME (cold), against the bare window that makes its player before show;
+//   play/*      peak RSS over start, a run that plays the song for 2 s, and close, against the bare
+//               window playing the same song as long (the time is the process's whole life);
+//   audio/*     the press of the run button to the first sound on the null sink's monitor, against
+//               a GStreamer playbin given the same address (process start and gst_init included).
+// The play-data endpoint is a scripted server on the port the program was built with (bench/run
+// gives it a network namespace of its own); the song, an MP3 of a 440 Hz tone, comes from a
+// loopback server that answers Range requests.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-#include <ctime>
+#include <QString>
+#include <cstdlib>
+#include <exception>
 #include <map>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AlbumReply.h"
 #include "BenchMode.h"
-
-extern char** environ;
+#include "Launch.h"
+#include "ScriptedServer.h"
+#include "SinkMonitor.h"
+#include "ToneFiles.h"
+#include "ToneServer.h"
+#include "zorvane/BuildConfig.h"
 
 namespace zorvane::bench {
 namespace {
 
-constexpr int kReportTimeoutMs = 30'000;
+constexpr int kPlayMs = 2000;      // how long the playing runs play
+constexpr int kAudioRunMs = 1500;  // how long a first-sound run lasts at most
+constexpr const char* kAlbumAddress = "http://www.example.com/photo/p_bench.swf";
 
-struct Launch {
-  long long exposeNs = 0;
-  long peakRssKiB = 0;
+// What every launch shares: the servers, the song, the sink.
+struct Stage {
+  std::unique_ptr<test::ScriptedServer> playData;
+  test::ToneServer songs;
+  std::string songUrl;
+  std::string albumReply;
+  SinkMonitor sink;
+  std::string error;  // why the stage could not be set up
 };
 
-// Starts program with the probe preloaded and waits for its report; the probe ends the process.
-std::optional<Launch> LaunchOnce(const std::vector<std::string>& command, const std::string& probe,
-                                 std::string& error) {
-  const std::string& program = command.front();
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    error = "pipe failed";
-    return std::nullopt;
-  }
-  // Everything the child needs is prepared before fork: after it, only async-signal-safe calls.
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ZORVANE_BENCH_", 14) != 0)
-      env.emplace_back(*e);
-  }
-  env.push_back("LD_PRELOAD=" + probe);
-  env.push_back("ZORVANE_BENCH_FD=" + std::to_string(fds[1]));
-  env.push_back("ZORVANE_BENCH_EXEC_NS=00000000000000000000");
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  char* clock = env.back().data() + std::strlen("ZORVANE_BENCH_EXEC_NS=");
-  std::vector<char*> argv;
-  for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
+Stage* stage = nullptr;
 
-  const pid_t pid = fork();
-  if (pid == 0) {
-    fcntl(fds[1], F_SETFD, 0);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    unsigned long long ns = static_cast<unsigned long long>(ts.tv_sec) * 1'000'000'000ULL +
-                            static_cast<unsigned long long>(ts.tv_nsec);
-    for (int i = 19; i >= 0; --i, ns /= 10) clock[i] = static_cast<char>('0' + ns % 10);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    error = "fork failed";
-    return std::nullopt;
-  }
-  std::string report;
-  pollfd pfd{fds[0], POLLIN, 0};
-  while (report.find('\n') == std::string::npos && poll(&pfd, 1, kReportTimeoutMs) > 0) {
-    char buffer[128];
-    const ssize_t got = read(fds[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    report.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(fds[0]);
-  int status = 0;
-  if (report.find('\n') == std::string::npos) kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  Launch launch;
-  if (std::sscanf(report.c_str(), "%lld %ld", &launch.exposeNs, &launch.peakRssKiB) != 2) {
-    error = program + " gave no start-up report (wait status " + std::to_string(status) + ")";
-    return std::nullopt;
-  }
-  return launch;
+std::string Ok(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-void Startup(benchmark::State& state, std::vector<std::string> command, std::string probe) {
-  state.counters["peak_rss_MiB"] = 0;
-  static std::map<std::string, bool> warmed;
+bool SetUpStage(Stage& s) {
+  try {
+    s.playData = std::make_unique<test::ScriptedServer>(
+        std::vector<test::Exchange>{}, static_cast<unsigned short>(build::kPlayDataPort));
+  } catch (const std::exception& failure) {
+    s.error = std::string("no play-data server on the built-in port: ") + failure.what();
+    return false;
+  }
+  QString why;
+  const std::string mp3 = test::EncodeMp3(test::MakeWav({{440, 4.0}}), why);
+  if (mp3.empty()) {
+    s.error = "no MP3 for the song: " + why.toStdString();
+    return false;
+  }
+  s.songs.Serve("/song.mp3", mp3, "audio/mpeg");
+  s.songUrl = s.songs.Url("/song.mp3");
+  s.albumReply = Ok(MakeAlbumReply(2048, 10, s.songUrl));
+  return s.sink.Start(s.error);
+}
+
+// The warm HOME of every warm start: the desktop's own (bench/run's private one).
+std::map<std::string, std::string> ColdHome(std::vector<std::string>& made) {
+  std::map<std::string, std::string> env;
+  for (const char* name : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+    made.push_back(MakeTempDir("cold"));
+    env[name] = made.back();
+  }
+  // The sound server's cookie stays where it is: a new user still reaches the running server.
+  if (const char* home = std::getenv("HOME")) {
+    env["PULSE_COOKIE"] = std::string(home) + "/.config/pulse/cookie";
+  }
+  return env;
+}
+
+enum class Kind { kExpose, kCold, kPlay, kAudio, kPlaybin };
+
+struct Case {
+  Kind kind;
+  std::vector<std::string> command;
+};
+
+// One launch of the case; false (with the state's error set) when its result is wrong.
+bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& rssKiB) {
+  LaunchOptions options;
+  options.command = c.command;
+  options.probe = ZORVANE_STARTUP_PROBE;
+  std::vector<std::string> made;
+  if (c.kind == Kind::kCold) options.environment = ColdHome(made);
+  const bool zorvane = c.command.front() == ZORVANE_PROGRAM;
+  if (c.kind == Kind::kPlay || c.kind == Kind::kAudio) {
+    options.environment["ZORVANE_BENCH_RUN_MS"] =
+        std::to_string(c.kind == Kind::kPlay ? kPlayMs : kAudioRunMs);
+    options.environment["ZORVANE_BENCH_ADDRESS"] = kAlbumAddress;
+    if (zorvane) stage->playData->Add(test::Reply(stage->albumReply));
+  }
+  if (c.kind == Kind::kPlaybin) {
+    options.probe.clear();
+    options.command = {ZORVANE_PLAYBIN_REFERENCE, stage->songUrl,
+                       std::to_string(kAudioRunMs / 1000.0)};
+  }
+  if (c.kind == Kind::kAudio || c.kind == Kind::kPlaybin) {
+    if (!stage->sink.WaitForSilence(200, 10'000)) {
+      state.SkipWithError("the sink did not fall silent before the launch");
+      return false;
+    }
+  }
   std::string error;
-  const std::string& program = command.front();
-  if (!warmed[program]) {
-    warmed[program] = true;
-    if (!LaunchOnce(command, probe, error)) {  // loads the files into the page cache
-      state.SkipWithError(error.c_str());
-      return;
+  const auto report = Launch(options, error);
+  for (const auto& dir : made) RemoveTree(dir);
+  if (!report) {
+    state.SkipWithError(error.c_str());
+    return false;
+  }
+  rssKiB = report->peakRssKiB;
+  switch (c.kind) {
+    case Kind::kExpose:
+    case Kind::kCold:
+      seconds = static_cast<double>(report->exposeNs) * 1e-9;
+      return true;
+    case Kind::kPlay:
+      seconds = static_cast<double>(report->endNs - report->startNs) * 1e-9;
+      if (report->positionMs < kPlayMs * 3 / 4) {
+        state.SkipWithError(
+            ("the song did not play (position " + std::to_string(report->positionMs) + " ms)")
+                .c_str());
+        return false;
+      }
+      return true;
+    case Kind::kAudio:
+    case Kind::kPlaybin: {
+      const long long from = c.kind == Kind::kAudio ? report->pressNs : report->startNs;
+      const long long sound = stage->sink.FirstSound(from, 2'000);
+      if (from < 0 || sound < 0) {
+        state.SkipWithError("no sound reached the sink");
+        return false;
+      }
+      seconds = static_cast<double>(sound - from) * 1e-9;
+      return true;
     }
   }
-  long peak = 0;
+  return false;
+}
+
+void Measure(benchmark::State& state, const Case& c) {
+  state.counters["peak_rss_MiB"] = 0;
+  if (!stage->error.empty()) {
+    state.SkipWithError(stage->error.c_str());
+    return;
+  }
+  // Each case once before it is measured, so that its files are in the page cache and the warm
+  // HOME holds what a first start leaves there (a cold start is warmed as a warm one).
+  static std::map<const Case*, bool> warmed;
+  double seconds = 0;
+  long rss = 0;
+  if (!warmed[&c]) {
+    warmed[&c] = true;
+    const Case warm{c.kind == Kind::kCold ? Kind::kExpose : c.kind, c.command};
+    if (!LaunchCase(state, warm, seconds, rss)) return;
+  }
   for (auto _ : state) {
-    const auto launch = LaunchOnce(command, probe, error);
-    if (!launch) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    state.SetIterationTime(static_cast<double>(launch->exposeNs) * 1e-9);
-    peak = launch->peakRssKiB;
+    if (!LaunchCase(state, c, seconds, rss)) break;
+    state.SetIterationTime(seconds);
   }
-  state.counters["peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
+  state.counters["peak_rss_MiB"] = static_cast<double>(rss) / 1024.0;
 }
 
 }  // namespace
@@ -128,16 +185,26 @@ int main(int argc, char** argv) {
   using namespace zorvane::bench;
   const BenchMode mode = TakeBenchMode(argc, argv);
   const int repetitions = mode == BenchMode::kFull ? 15 : mode == BenchMode::kQuick ? 7 : 1;
-  const std::pair<const char*, std::vector<std::string>> programs[] = {
-      {"startup/bare", {ZORVANE_BARE_WINDOW}},
-      {"startup/bare_text", {ZORVANE_BARE_WINDOW, "--text"}},
-      {"startup/zorvane", {ZORVANE_PROGRAM}},
+  Stage theStage;
+  stage = &theStage;
+  if (!SetUpStage(theStage) && theStage.error.empty()) theStage.error = "no stage";
+  const std::string bare = ZORVANE_BARE_WINDOW;
+  const std::string zorvane = ZORVANE_PROGRAM;
+  // The bare window is given the song (not started: the probe starts it when it presses).
+  const std::vector<std::string> bareWithSong{bare, "--source", theStage.songUrl};
+  const std::pair<const char*, Case> cases[] = {
+      {"startup/bare", {Kind::kExpose, {bare}}},
+      {"startup/zorvane", {Kind::kExpose, {zorvane}}},
+      {"startup/zorvane_cold", {Kind::kCold, {zorvane}}},
+      {"play/bare", {Kind::kPlay, bareWithSong}},
+      {"play/zorvane", {Kind::kPlay, {zorvane}}},
+      {"audio/playbin", {Kind::kPlaybin, {ZORVANE_PLAYBIN_REFERENCE}}},
+      {"audio/zorvane", {Kind::kAudio, {zorvane}}},
   };
-  for (const auto& [name, command] : programs) {
-    auto* b =
-        benchmark::RegisterBenchmark(name, Startup, command, std::string(ZORVANE_STARTUP_PROBE));
+  for (const auto& [name, c] : cases) {
+    auto* b = benchmark::RegisterBenchmark(name, Measure, c);
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions);
-    if (repetitions > 1) b->ReportAggregatesOnly(true);
+    if (repetitions > 1) WithSpread(b)->ReportAggregatesOnly(true);
   }
   return RunRegisteredBenchmarks(argc, argv, true);
 }

@@ -1,0 +1,140 @@
+#include "Launch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+extern char** environ;
+
+namespace zorvane::bench {
+
+long long MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
+}
+
+std::string MakeTempDir(const std::string& name) {
+  const char* base = std::getenv("TMPDIR");
+  std::string path = std::string(base != nullptr ? base : "/tmp") + "/zorvane-" + name + ".XXXXXX";
+  if (mkdtemp(path.data()) == nullptr) return {};
+  return path;
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  if (!path.empty()) std::filesystem::remove_all(path, ignored);
+}
+
+namespace {
+
+// Waits up to timeoutMs for the child to end; kills it when it does not.
+bool Reap(pid_t pid, int timeoutMs, int& status, rusage& usage) {
+  for (int waited = 0;; waited += 5) {
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) return true;
+    if (done < 0 || waited >= timeoutMs) break;
+    usleep(5'000);
+  }
+  kill(pid, SIGKILL);
+  wait4(pid, &status, 0, &usage);
+  return false;
+}
+
+}  // namespace
+
+std::optional<LaunchReport> Launch(const LaunchOptions& options, std::string& error) {
+  const std::string& program = options.command.front();
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    error = "pipe failed";
+    return std::nullopt;
+  }
+  // Everything the child needs is prepared before fork: after it, only async-signal-safe calls.
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    const std::string name(entry.substr(0, entry.find('=')));
+    if (name == "LD_PRELOAD" || name.starts_with("ZORVANE_BENCH_")) continue;
+    if (options.environment.contains(name)) continue;
+    env.emplace_back(entry);
+  }
+  for (const auto& [name, value] : options.environment) env.push_back(name + "=" + value);
+  if (!options.probe.empty()) env.push_back("LD_PRELOAD=" + options.probe);
+  env.push_back("ZORVANE_BENCH_FD=" + std::to_string(fds[1]));
+  env.push_back("ZORVANE_BENCH_EXEC_NS=00000000000000000000");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* clock = env.back().data() + std::strlen("ZORVANE_BENCH_EXEC_NS=");
+  std::vector<char*> argv;
+  for (const auto& word : options.command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+
+  const long long forkNs = MonotonicNs();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    fcntl(fds[1], F_SETFD, 0);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    unsigned long long ns = static_cast<unsigned long long>(ts.tv_sec) * 1'000'000'000ULL +
+                            static_cast<unsigned long long>(ts.tv_nsec);
+    for (int i = 19; i >= 0; --i, ns /= 10) clock[i] = static_cast<char>('0' + ns % 10);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    error = "fork failed";
+    return std::nullopt;
+  }
+  LaunchReport report;
+  report.startNs = forkNs;
+  std::string text;
+  if (!options.probe.empty()) {
+    pollfd pfd{fds[0], POLLIN, 0};
+    while (text.find('\n') == std::string::npos && poll(&pfd, 1, options.timeoutMs) > 0) {
+      char buffer[256];
+      const ssize_t got = read(fds[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  const bool ended = Reap(
+      pid, options.probe.empty() || text.find('\n') != std::string::npos ? options.timeoutMs : 0,
+      status, usage);
+  report.endNs = MonotonicNs();
+  report.peakRssKiB = usage.ru_maxrss;
+  if (!ended) {
+    error = program + " did not end in time";
+    return std::nullopt;
+  }
+  if (!options.probe.empty() && std::sscanf(text.c_str(), "%lld %lld %lld", &report.exposeNs,
+                                            &report.pressNs, &report.positionMs) != 3) {
+    error = program + " gave no report (wait status " + std::to_string(status) + ")";
+    return std::nullopt;
+  }
+  if (options.probe.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+    error = program + " failed (wait status " + std::to_string(status) + ")";
+    return std::nullopt;
+  }
+  return report;
+}
+
+}  // namespace zorvane::bench
