@@ -1,8 +1,11 @@
 // The reply scan (song and every picture into PictureList) against the memory-bandwidth floor:
-// one memchr pass over the same bytes for a byte that does not occur, measured in the same run.
+// one memchr pass, for a byte that does not occur, over a copy of the reply made just before, as
+// the scan gets a reply the request has just written. The scan must stay within a few times the
+// floor where the reply leaves the caches (Size::guard): a regression there fails the benchmark.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,13 +23,16 @@ struct Size {
   const char* label;
   std::size_t bytes;
   std::size_t pictures;
+  double guard;  // the most the scan of a well-formed reply may take, in floors; 0: none
 };
 
 constexpr Size kSizes[] = {
-    {"64KiB", 64u << 10, 1'000},
-    {"4MiB", 4u << 20, 100'000},
-    {"64MiB", 64u << 20, 1'000'000},
+    {"64KiB", 64u << 10, 1'000, 0},  // in the caches: the floor is too small to hold it to
+    {"4MiB", 4u << 20, 100'000, 10},
+    {"64MiB", 64u << 20, 1'000'000, 5},
 };
+
+constexpr char kAbsentByte = '\x01';
 
 // What a run does with the reply once it has it.
 std::size_t ScanWithProduct(std::string reply, std::string& song) {
@@ -57,25 +63,38 @@ void EnsurePictureList() {
   PictureList->clear();
 }
 
+// One floor pass over a fresh copy of reply: its time in seconds.
+double FloorOnce(const std::string& reply) {
+  const std::string copy = reply;
+  const auto started = Clock::now();
+  const void* hit = std::memchr(copy.data(), kAbsentByte, copy.size());
+  benchmark::DoNotOptimize(hit);
+  return Seconds(started);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
 void Floor(benchmark::State& state, std::string reply, std::size_t pictures) {
   // Every run of a binary carries the same counters (the CSV output needs that).
   state.counters["pictures"] = static_cast<double>(pictures);
-  if (std::memchr(reply.data(), '\x01', reply.size()) != nullptr) {
+  if (std::memchr(reply.data(), kAbsentByte, reply.size()) != nullptr) {
     state.SkipWithError("the reply holds the floor's search byte");
     return;
   }
-  for (auto _ : state) {
-    const auto started = Clock::now();
-    const void* hit = std::memchr(reply.data(), '\x01', reply.size());
-    benchmark::DoNotOptimize(hit);
-    state.SetIterationTime(Seconds(started));
-  }
+  for (auto _ : state) state.SetIterationTime(FloorOnce(reply));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
 }
 
 // The product's scan must give what the literal algorithm gives (checked once, on the small
-// sizes where the literal one is affordable) and, on a well-formed reply, every picture.
-void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictures) {
+// sizes where the literal one is affordable) and, on a well-formed reply, every picture. With a
+// guard, every iteration also takes a floor pass, and the median of the scan's time over the
+// floor's, pair by pair, must stay within the guard.
+void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictures, double guard) {
   state.counters["pictures"] = 0;
   EnsurePictureList();
   std::string song;
@@ -93,18 +112,29 @@ void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictur
       return;
     }
   }
+  std::vector<double> floorsTaken;  // per iteration, the scan's time over its floor's
   for (auto _ : state) {
     // Release the previous reply and pictures outside the timed part: a run's ClearResults
     // does that before the request.
     ResponseText.Assign(std::string());
     PictureList->clear();
+    const double floor = guard > 0 ? FloorOnce(reply) : 0;
     std::string copy = reply;
     const auto started = Clock::now();
     benchmark::DoNotOptimize(ScanWithProduct(std::move(copy), song));
-    state.SetIterationTime(Seconds(started));
+    const double seconds = Seconds(started);
+    state.SetIterationTime(seconds);
+    if (guard > 0) floorsTaken.push_back(seconds / floor);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
   state.counters["pictures"] = static_cast<double>(PictureList->size());
+  const double timesFloor = Median(floorsTaken);
+  if (guard > 0 && timesFloor > guard) {
+    char what[96];
+    std::snprintf(what, sizeof what, "the scan takes %.2f floors, over its guard of %.0f",
+                  timesFloor, guard);
+    state.SkipWithError(what);
+  }
 }
 
 // What copying the values would cost by itself: the song and every picture copied into one
@@ -172,10 +202,10 @@ int main(int argc, char** argv) {
     const std::string reply = MakeAlbumReply(size.bytes, size.pictures);
     const std::string malformed = MakeMalformedAlbumReply(size.bytes, size.pictures);
     Register(mode, "floor/" + label, Floor, reply, size.pictures);
-    Register(mode, "scan/" + label, Scan, reply, size.pictures);
+    Register(mode, "scan/" + label, Scan, reply, size.pictures, size.guard);
     Register(mode, "keep_values/" + label, KeepValues, reply);
     Register(mode, "floor_malformed/" + label, Floor, malformed, size.pictures);
-    Register(mode, "scan_malformed/" + label, Scan, malformed, std::size_t{0});
+    Register(mode, "scan_malformed/" + label, Scan, malformed, std::size_t{0}, 0.0);
     if (size.bytes <= (64u << 10)) {
       Register(mode, "literal/" + label, Literal, reply);
       Register(mode, "literal_malformed/" + label, Literal, malformed);
