@@ -47,7 +47,9 @@ port=${site_origin##*:}
 stop_pids "$site_pid"
 wait "$site_pid" 2>/dev/null || true
 site_pids=()
-"$demo" --port "$port" --build "$work/build" >demo.out 2>demo.err &
+# Its build shares the machine with the other tests of the run: a few jobs, not every core.
+CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4} \
+  "$demo" --port "$port" --build "$work/build" >demo.out 2>demo.err &
 demo_pid=$!
 
 demo_window() {
