@@ -1,0 +1,111 @@
+// One pane living as the program's does: song after song in one process, each paused, its handle
+// dragged to another place and played again, with the sound on the null sink measured after each
+// step. GStreamer's sound sink, left slaved to the pipeline clock, went silent after such a seek
+// in about one round in four (the status said 正在播放, the clock crawled); a fresh process per
+// test hid it.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMediaPlayer>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+#include <memory>
+
+#include "MediaPlayerPane.h"
+#include "SinkRecording.h"
+#include "ToneFiles.h"
+#include "ToneServer.h"
+
+using namespace zorvane;
+using namespace zorvane::test;
+using sound::Frames;
+
+namespace {
+
+constexpr int kRounds = 10;
+constexpr int kSteps = 8;  // one-second steps, each its own frequency
+
+double StepFrequency(int step) { return 300.0 + 50.0 * step; }
+
+}  // namespace
+
+class PlayerSessionTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void pauseDragPlayKeepsSound();
+};
+
+void PlayerSessionTest::pauseDragPlayKeepsSound() {
+  const QString why = SoundUnavailableReason();
+  if (!why.isEmpty()) QSKIP(qPrintable(why));
+  ToneServer server;
+  std::vector<ToneStep> steps;
+  for (int i = 0; i < kSteps; ++i) steps.push_back({StepFrequency(i), 1});
+  const std::string wav = MakeWav(steps);
+  QString error;
+  const std::string mp3 = EncodeMp3(wav, error);
+  QVERIFY2(!mp3.empty(), qPrintable(error));
+  server.Serve("/steps.wav", wav, "audio/wav");
+  server.Serve("/steps.mp3", mp3, "audio/mpeg");
+  SinkRecording recording;
+  QVERIFY2(recording.Start(), "parec delivered no recording");
+
+  MediaPlayerPane pane(StoredPlayerSettings());
+  pane.show();
+  auto* playPause = pane.findChild<QToolButton*>(QStringLiteral("playPauseButton"));
+  auto* seekBar = pane.findChild<QSlider*>(QStringLiteral("seekSlider"));
+  QVERIFY(playPause != nullptr && seekBar != nullptr);
+
+  for (int round = 0; round < kRounds; ++round) {
+    const int step = 2 + round % (kSteps - 3);  // where the handle is dragged to
+    pane.PlayMedia(server.Url(round % 2 == 0 ? "/steps.wav" : "/steps.mp3"));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return pane.player()->position() >= 800 && pane.player()->isSeekable(); }, 10000));
+    QTest::mouseClick(playPause, Qt::LeftButton);
+    QTRY_COMPARE(pane.player()->playbackState(), QMediaPlayer::PausedState);
+    QTest::qWait(300);
+    // A drag: press, move in steps to the middle of the chosen second, release.
+    seekBar->setSliderDown(true);
+    for (int at = seekBar->value(); at < step * 1000; at += 250) {
+      seekBar->setSliderPosition(at);
+      QTest::qWait(10);
+    }
+    seekBar->setSliderPosition(step * 1000 + 300);
+    seekBar->setSliderDown(false);
+    QTest::qWait(100);
+    const qint64 playAt = recording.Frames();
+    QTest::mouseClick(playPause, Qt::LeftButton);
+    QVERIFY(recording.WaitForMore(0.4));
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 positionBefore = pane.player()->position();
+    QVERIFY(recording.WaitForMore(0.8));
+    const double advanced = double(pane.player()->position() - positionBefore) / clock.elapsed();
+
+    const std::vector<float> x = recording.Mono();
+    const qint64 from = playAt + Frames(0.5), to = playAt + Frames(1.1);
+    const double rms = sound::Rms(x, from, to);
+    const double heard = sound::Frequency(x, from, from + Frames(0.1));
+    qInfo("round %d: step %d, rms %.4f, heard %.1f Hz, clock %.2f", round, step, rms, heard,
+          advanced);
+    QCOMPARE(pane.statusText(), QStringLiteral("正在播放"));
+    QVERIFY2(rms > 0.5 * 0.5 * 0.5 / std::sqrt(2.0),
+             qPrintable(QStringLiteral("round %1: silent after play, rms %2").arg(round).arg(rms)));
+    QVERIFY2(std::abs(heard - StepFrequency(step)) < 8,
+             qPrintable(QStringLiteral("round %1: %2 Hz").arg(round).arg(heard)));
+    QVERIFY2(advanced > 0.7,
+             qPrintable(QStringLiteral("round %1: clock %2").arg(round).arg(advanced)));
+  }
+  pane.player()->stop();
+}
+
+int main(int argc, char** argv) {
+  SelectMediaBackend();
+  QApplication app(argc, argv);
+  PlayerSessionTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "PlayerSessionTest.moc"
