@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,6 +11,7 @@
 #include "Failure.h"
 #include "HttpReplies.h"
 #include "LoopbackSettings.h"
+#include "RecordingHost.h"
 #include "ResponseScanner.h"
 #include "ScriptedServer.h"
 #include "SystemTexts.h"
@@ -23,65 +21,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Exchange;
+using test::RecordingHost;
 using test::Reply;
 using test::ScriptedServer;
 
-const std::string kHeader = "<results header>";
+const std::string& kHeader = test::kPaneHeader;
 const std::string kSongTitle(kSongSectionTitle);
 const std::string kPictureTitle(kPictureSectionTitle);
-
-// The six operations as the window provides them, recording every call. ClearResults does what
-// the window's does: it empties ResponseText and PictureList and leaves the header alone in the
-// pane. Calls may come from a run on another thread while the test looks on.
-class RecordingHost final : public AnalysisHost {
- public:
-  explicit RecordingHost(std::string address) : address_(std::move(address)) {}
-
-  std::string AddressText() override {
-    Log("AddressText");
-    return address_;
-  }
-  void ShowNotice(const std::string& message) override { Log("ShowNotice " + message); }
-  void SetRunEnabled(bool enabled) override {
-    Log(enabled ? "SetRunEnabled 1" : "SetRunEnabled 0");
-    runEnabled = enabled;
-    if (onSetRunEnabled) onSetRunEnabled(enabled);
-  }
-  void ClearResults() override {
-    Log("ClearResults");
-    ResponseText.Clear();
-    PictureList->clear();
-    pane = {kHeader};
-  }
-  void AddResultLine(const std::string& text) override {
-    Log("AddResultLine " + text);
-    pane.push_back(text);
-  }
-  void PlayMedia(const std::string& address) override {
-    Log("PlayMedia " + address);
-    if (playFailure) throw Failure(*playFailure);
-  }
-
-  std::vector<std::string> Calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
-  }
-
-  std::vector<std::string> pane{"<earlier results>"};
-  std::atomic<bool> runEnabled{true};
-  std::optional<std::string> playFailure;
-  std::function<void(bool)> onSetRunEnabled;
-
- private:
-  void Log(std::string call) {
-    std::lock_guard lock(mutex_);
-    calls_.push_back(std::move(call));
-  }
-
-  std::string address_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> calls_;
-};
 
 std::string RequestLine(const std::string& request) {
   return request.substr(0, request.find("\r\n"));

@@ -16,6 +16,7 @@
 #include "EarlierRun.h"
 #include "Failure.h"
 #include "HttpReplies.h"
+#include "LoopbackSettings.h"
 #include "RecordingHost.h"
 #include "ResponseScanner.h"
 #include "ScriptedServer.h"
@@ -115,9 +116,7 @@ std::vector<std::string> ExpectedPane(const FaultCase& c) {
 
 class FaultMatrix : public testing::TestWithParam<FaultCase> {
  protected:
-  void SetUp() override {
-    test::LeaveEarlierRun();
-  }
+  void SetUp() override { test::LeaveEarlierRun(); }
   void TearDown() override { test::ForgetRuns(); }
 };
 

@@ -14,6 +14,7 @@
 
 #include "AnalysisRun.h"
 #include "Failure.h"
+#include "LoopbackSettings.h"
 #include "RecordingHost.h"
 #include "ResponseScanner.h"
 #include "ScriptedServer.h"

@@ -18,6 +18,7 @@
 #include "AnalysisRun.h"
 #include "Failure.h"
 #include "HttpReplies.h"
+#include "LoopbackSettings.h"
 #include "RecordingHost.h"
 #include "ResponseScanner.h"
 #include "ScriptedServer.h"
