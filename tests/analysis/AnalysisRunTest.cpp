@@ -96,6 +96,9 @@ TEST_F(AnalysisRunTest, AlbumIdReachesTheRequestLine) {
       {"http://h/p_a%26b#c.swf", "a%2526b%23c"},  // sent as data, not as query syntax
       // Only A to Z are lowered, also where they are the second byte of a double-byte character.
       {"http://h/p_\xb0\xa1 \xb0Q\xc0.swf", "\xb0\xa1%20\xb0q\xc0"},
+      // Z is the last byte lowered, also as a trail byte: 乑 is 81 5A in code page 936.
+      {"HTTP://H/P_AZ@[.SWF", "az@["},
+      {"http://h/p_\x81\x5a\x81\x41.swf", "\x81z\x81\x61"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("address \"" + c.address + "\"");

@@ -79,7 +79,7 @@ struct FaultCase {
   std::optional<std::string> song{};
   StringList pictures{};
   std::string rest{};
-  std::string pathOnB{};  // the request that b must have seen, if any
+  std::string pathOnB{};  // the last request that b must have seen, if any
   std::chrono::milliseconds idle = 5s;
   std::chrono::milliseconds total = 20s;
   std::size_t replyLimit = std::size_t{256} << 20;
@@ -167,7 +167,7 @@ TEST_P(FaultMatrix, RunEndsCleanly) {
   }
   if (!c.pathOnB.empty()) {
     ASSERT_FALSE(b.Requests().empty());
-    const std::string request = b.Requests()[0];
+    const std::string request = b.Requests().back();
     EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET " + c.pathOnB + " HTTP/1.1");
     EXPECT_NE(request.find("\r\nHost: 127.0.0.2:" + std::to_string(b.port()) + "\r\n"),
               std::string::npos)
@@ -264,6 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
                   .a = {Redirect("301 Moved Permanently", "http://127.0.0.2:{B}/moved?id=7")},
                   .b = {Reply(Ok(kAlbum))},
                   .pathOnB = "/moved?id=7"}),
+        // The second hop's relative Location is seen from the other host's directory.
+        Succeeds({.name = "RelativeLocationOnTheOtherHost",
+                  .a = {Redirect("302 Found", "http://127.0.0.2:{B}/dir/first?id=7")},
+                  .b = {Redirect("302 Found", "next?id=7"), Reply(Ok(kAlbum))},
+                  .pathOnB = "/dir/next?id=7"}),
         // A lone CR inside the Location cannot start a header line of the next request: the
         // address is refused (curl_url's text) and the other host is never asked.
         FaultCase{.name = "LocationWithALoneCr",
