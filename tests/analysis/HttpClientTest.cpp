@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CurlHandles.h"
 #include "Failure.h"
 #include "HttpClient.h"
 #include "HttpReplies.h"
@@ -561,6 +562,27 @@ TEST(Failures, ProxiesInTheEnvironmentAreIgnored) {
   }
   EXPECT_EQ(result, Body("direct"));
   EXPECT_EQ(proxy.Connections(), 0u);
+}
+
+// An option this libcurl does not know, or a value it refuses, fails loudly with the option.
+TEST(Options, ThatLibcurlRefusesFailTheRequest) {
+  CurlPtr<CURL> handle(curl_easy_init());
+  ASSERT_NE(handle, nullptr);
+  const auto failureOf = [](const auto& set) -> std::string {
+    try {
+      set();
+    } catch (const Failure& failure) {
+      return failure.text();
+    }
+    return "the option was taken";
+  };
+  const auto unknown = static_cast<CURLoption>(CURLOPTTYPE_LONG + 9999);
+  EXPECT_EQ(failureOf([&] { SetOption(handle.get(), unknown, 1L); }),
+            "libcurl refused option " + std::to_string(unknown) + ": " +
+                curl_easy_strerror(CURLE_UNKNOWN_OPTION));
+  EXPECT_EQ(failureOf([&] { SetOption(handle.get(), CURLOPT_PROTOCOLS_STR, "http,nonesuch"); }),
+            std::string("libcurl refused option CURLOPT_PROTOCOLS_STR: ") +
+                curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
 }
 
 // ---------------------------------------------------------------------------------------------
