@@ -32,8 +32,9 @@ std::string LowerAscii(std::string text) {
 
 bool EndsWithSwf(std::string_view lowered) { return lowered.ends_with(".swf"); }
 
-// The bytes between the first "p_" and the first ".swf", counted the way the system always has:
-// without "p_" the id runs from the second byte, and a count of zero or less is an empty id.
+// The bytes between the first "p_" and the first ".swf", counted the way the original Windows
+// program counted them: without "p_" the id runs from the second byte, and a count of zero or
+// less is an empty id.
 std::string CutAlbumId(const std::string& lowered) {
   const std::size_t pAt = lowered.find("p_");
   const std::size_t qAt = lowered.find(".swf");

@@ -54,8 +54,8 @@ std::string RequestTarget(std::string_view url) {
 }  // namespace
 
 struct HttpClient::Transfer {
-  // What the header and body callbacks learn about the current response. A new status line
-  // (after a 1xx) starts over.
+  // The current response as the callbacks have seen it so far: its head, and its body; a status
+  // line after a 1xx drops the body too.
   struct Response : http::ResponseHead {
     std::string body;
     bool tooLarge = false;

@@ -1,5 +1,5 @@
 #pragma once
-// The system's own texts that the analysis run hands to the window. They are 8-bit text in code
+// The program's own texts that the analysis run hands to the window. They are 8-bit text in code
 // page 936 (GBK) like everything else the run touches; the readable text stands beside each.
 
 #include <string_view>

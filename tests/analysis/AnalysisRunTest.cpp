@@ -1,3 +1,7 @@
+// The analysis run on the real request against a scripted loopback server, with the window's six
+// operations recorded: the address checks and their notices, the album id on the request line,
+// the order of the operations and the lines of the pane, and how a failure ends the run.
+
 #include <gtest/gtest.h>
 
 #include <chrono>

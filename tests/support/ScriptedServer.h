@@ -55,7 +55,7 @@ inline Exchange Reply(std::string bytes) { return Exchange().Send(std::move(byte
 
 class ScriptedServer {
  public:
-  // port 0: a free port chosen by the system. Connections beyond the script are read and closed.
+  // port 0: a free port chosen by the kernel. Connections beyond the script are read and closed.
   // host: the IPv4 loopback address to listen on (127.0.0.2 stands for another host).
   explicit ScriptedServer(std::vector<Exchange> script = {}, unsigned short port = 0,
                           std::string host = "127.0.0.1");
