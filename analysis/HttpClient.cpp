@@ -159,6 +159,7 @@ std::string HttpClient::Get(const std::string& address) {
       const auto addresses = LookUp(target.host, target.port, connectLimit);
       for (std::size_t i = 0; i < addresses.size(); ++i) entry += (i ? "," : "") + addresses[i];
       resolve.reset(curl_slist_append(nullptr, entry.c_str()));
+      if (!resolve) throw Failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
       connectLimit = std::min(
           connectLimit - std::chrono::duration_cast<milliseconds>(Clock::now() - connectStart),
           Left(deadline));
