@@ -64,7 +64,8 @@ std::optional<LaunchReport> Launch(const LaunchOptions& options, std::string& er
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry = *e;
     const std::string name(entry.substr(0, entry.find('=')));
-    if (name == "LD_PRELOAD" || name.starts_with("ZORVANE_BENCH_")) continue;
+    if (name == "LD_PRELOAD" || name == "ZORVANE_BENCH_FD" || name == "ZORVANE_BENCH_EXEC_NS")
+      continue;
     if (options.environment.contains(name)) continue;
     env.emplace_back(entry);
   }

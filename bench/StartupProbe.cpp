@@ -9,7 +9,8 @@
 // Edit1), or, in a window without one, starts its media player; notes that moment (monotonic
 // ns); lets the program run that many milliseconds; then writes the line with the player's
 // position and closes the window, so that the program ends the way a user ends it (with
-// ZORVANE_BENCH_SMAPS, a copy of /proc/self/smaps at that moment goes to that file).
+// ZORVANE_BENCH_SMAPS, a copy of /proc/self/smaps at that moment goes to that path followed by
+// a full stop and the application's name).
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -92,7 +93,7 @@ class ExposeWatch : public QObject {
     // For finding where the memory goes: the mappings at this moment, when asked for.
     if (const char* smaps = std::getenv("ZORVANE_BENCH_SMAPS")) {
       QFile in(QStringLiteral("/proc/self/smaps"));
-      QFile out(QString::fromLocal8Bit(smaps));
+      QFile out(QString::fromLocal8Bit(smaps) + u'.' + QCoreApplication::applicationName());
       if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(in.readAll());
     }
     const QObject* player = Player();

@@ -41,20 +41,21 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 TMemo::~TMemo() = default;
 
 QString TMemo::Shown(std::string_view text) {
-  // CR and LF bytes are never part of a double-byte character, so decoding first is safe.
-  const QString decoded = FromAnsi(text);
-  QString shown;
-  shown.reserve(decoded.size());
-  const qsizetype size = decoded.size();
-  for (qsizetype i = 0; i < size; ++i) {
-    const QChar c = decoded.at(i);
-    if (c == u'\r' && i + 1 < size && decoded.at(i + 1) == u'\n') {
-      shown += QLatin1Char('\n');
-      ++i;
-    } else if (c != u'\r' && c != u'\n') {
-      shown += c;
+  // CR and LF bytes are never part of a double-byte character, so decoding first is safe. The
+  // line breaks are then folded in place: the shown text is never longer than the decoded one.
+  QString shown = FromAnsi(text);
+  QChar* out = shown.data();
+  const QChar* in = out;
+  const QChar* const end = in + shown.size();
+  for (; in < end; ++in) {
+    if (*in == u'\r' && in + 1 < end && in[1] == u'\n') {
+      *out++ = u'\n';
+      ++in;
+    } else if (*in != u'\r' && *in != u'\n') {
+      *out++ = *in;
     }
   }
+  shown.truncate(out - shown.constData());
   return shown;
 }
 
