@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
 
   const std::size_t count = mode == BenchMode::kSmoke ? 1'000 : 100'000;
-  const int repetitions = mode == BenchMode::kFull ? 3 : 1;
+  const int repetitions = mode == BenchMode::kFull ? 5 : mode == BenchMode::kQuick ? 3 : 1;
   std::string suffix = "/";
   suffix += std::to_string(count);
   using Listing = void (*)(benchmark::State&, zorvane::TForm1*, std::size_t, bool);
@@ -120,5 +120,5 @@ int main(int argc, char** argv) {
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(times);
     if (times > 1) WithSpread(b)->ReportAggregatesOnly(true);
   }
-  return RunRegisteredBenchmarks(argc, argv);
+  return RunRegisteredBenchmarks(argc, argv, true);
 }

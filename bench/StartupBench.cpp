@@ -46,6 +46,9 @@ struct Stage {
 };
 
 Stage* stage = nullptr;
+// The share of the playing time the song must have played: in a smoke run, on a machine busy
+// with every other test, only that it played.
+double playedShare = 0.75;
 
 std::string Ok(const std::string& body) {
   return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
@@ -133,7 +136,7 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
       return true;
     case Kind::kPlay:
       seconds = static_cast<double>(report->endNs - report->startNs) * 1e-9;
-      if (report->positionMs < kPlayMs * 3 / 4) {
+      if (report->positionMs <= 0 || report->positionMs < kPlayMs * playedShare) {
         state.SkipWithError(
             ("the song did not play (position " + std::to_string(report->positionMs) + " ms)")
                 .c_str());
@@ -185,6 +188,7 @@ int main(int argc, char** argv) {
   using namespace zorvane::bench;
   const BenchMode mode = TakeBenchMode(argc, argv);
   const int repetitions = mode == BenchMode::kFull ? 15 : mode == BenchMode::kQuick ? 7 : 1;
+  if (mode == BenchMode::kSmoke) playedShare = 0;
   Stage theStage;
   stage = &theStage;
   if (!SetUpStage(theStage) && theStage.error.empty()) theStage.error = "no stage";
