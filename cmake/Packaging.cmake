@@ -75,7 +75,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # text, Qt's Chinese translations and its platform plugins.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, \
-fonts-arphic-uming, fonts-noto-cjk, fonts-dejavu-core, qt6-translations-l10n, qt6-qpa-plugins")
+fonts-arphic-uming, fonts-noto-cjk, fonts-liberation2, qt6-translations-l10n, qt6-qpa-plugins")
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 
 include(CPack)

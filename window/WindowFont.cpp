@@ -12,7 +12,7 @@ namespace {
 
 // Comes first, so that it draws every character it has; it has no Chinese, so the Chinese text
 // and the full-width marks (★, 〓, ！) fall through to the Song-style face.
-const QLatin1String kLatinFace("DejaVu Serif");
+const QLatin1String kLatinFace("Liberation Serif");
 
 // 宋体, with the faces that stand in for it here (adding them again changes nothing).
 QString SongFaceName() {

@@ -6,9 +6,13 @@
 
 namespace zorvane {
 
-// "宋体" at pixelSize, whose Latin characters come from DejaVu Serif. This platform has no
+// "宋体" at pixelSize, whose Latin characters come from Liberation Serif. This platform has no
 // 宋体: AR PL UMing CN (else Noto Serif CJK SC) stands in for it and draws the Chinese text, but
-// its own Latin draws l like 1 and I, and 0 like O, at 12, 15 and 18 pixels alike.
+// its own Latin draws l like 1 and I, and 0 like O, at 12, 15 and 18 pixels alike. Of the serif
+// faces that keep them apart, Liberation Serif comes closest to UMing's Latin in size: its
+// x-height within a pixel of UMing's, its ascent the same at 12 and 15 pixels, its line 2, 1 and
+// 0 pixels taller at 12, 15 and 18 pixels (DejaVu Serif's x-height is 2 pixels more, its lines 2,
+// 3 and 1 taller, and it is 8 % wider).
 QFont WindowFont(int pixelSize);
 
 // font with 宋体 alone, no Latin face: what the layout's scaling rule measures, since the stored

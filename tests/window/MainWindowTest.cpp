@@ -279,9 +279,10 @@ void MainWindowTest::layout() {
   // 宋体 at 12 pixels, its stand-in drawing the Chinese (not some fallback face) and the serif
   // face the Latin.
   const QFontInfo font(control->font());
-  QCOMPARE(control->font().families(), QStringList({"DejaVu Serif", "宋体"}));
+  QCOMPARE(control->font().families(), QStringList({"Liberation Serif", "宋体"}));
   QCOMPARE(FaceOf(control->font(), QStringLiteral("地址")), QStringLiteral("AR PL UMing CN"));
-  QCOMPARE(FaceOf(control->font(), QStringLiteral("example.org")), QStringLiteral("DejaVu Serif"));
+  QCOMPARE(FaceOf(control->font(), QStringLiteral("example.org")),
+           QStringLiteral("Liberation Serif"));
   QCOMPARE(font.pixelSize(), 12);
   QCOMPARE(font.bold(), bold);
   QCOMPARE(control->palette().color(colourRole), colour);
