@@ -5,6 +5,10 @@
 #                     program with exit code 0, and nothing is kept in the home folder
 #   startup-failure   without a multimedia backend: the start-up failure report and no window;
 #                     OK ends the program with exit code 1 (not a crash)
+#   backend           the program plays through Qt's GStreamer backend, never its ffmpeg one (it
+#                     crashes without a sound device): the running program has the GStreamer
+#                     plugin loaded; and where Qt finds the ffmpeg plugin alone, the program
+#                     reports the missing GStreamer backend at start-up instead of taking ffmpeg
 #   binary-check.sh ZORVANE CASE
 set -euo pipefail
 zorvane=$(realpath "$1")
@@ -94,6 +98,57 @@ case $case in
     printf '%s\n' "$copied"
     case $copied in *"Application Error"*"Exception Failure in module zorvane."*) ;;
       *) fail "the report copied: $copied" ;; esac
+    xdotool windowactivate --sync "$wid" key --clearmodifiers Return
+    wait_exit "OK"
+    [ "$rc" = 1 ] || fail "exit code $rc after the start-up failure, not 1"
+    ;;
+  backend)
+    # The media backends that the process has loaded, by path, once it has loaded one (bounded).
+    loaded_backends() {
+      local i found=
+      for i in $(seq 200); do
+        found=$(grep -o '/[^ ]*/multimedia/lib[a-z]*mediaplugin\.so' "/proc/$pid/maps" 2>/dev/null | sort -u) || true
+        [ -n "$found" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+      done
+      printf '%s' "$found"
+    }
+    HOME=$home "$zorvane" &
+    pid=$!
+    find_window Zorvane
+    backend=$(loaded_backends)
+    case $backend in */multimedia/libgstreamermediaplugin.so) ;;
+      *) fail "media backend loaded: ${backend:-none}" ;; esac
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=
+
+    # A copy of the program whose Qt finds its usual plug-ins, but of the media backends only
+    # ffmpeg (qt.conf beside the program names the plug-in folder). Left to itself, Qt would take
+    # ffmpeg here.
+    qt_plugins=$(dirname "$(dirname "$backend")")
+    [ -f "$qt_plugins/multimedia/libffmpegmediaplugin.so" ] || fail "no ffmpeg plugin in $qt_plugins"
+    mkdir -p "$home/bin" "$home/plugins/multimedia"
+    for folder in "$qt_plugins"/*; do
+      [ "$(basename "$folder")" = multimedia ] || ln -s "$folder" "$home/plugins/"
+    done
+    ln -s "$qt_plugins/multimedia/libffmpegmediaplugin.so" "$home/plugins/multimedia/"
+    cp "$zorvane" "$home/bin/zorvane"
+    printf '[Paths]\nPlugins = %s\n' "$home/plugins" >"$home/bin/qt.conf"
+    HOME=$home "$home/bin/zorvane" &
+    pid=$!
+    find_window "Application Error"
+    if grep -q 'mediaplugin\.so' "/proc/$pid/maps"; then
+      fail "a media backend was loaded: $(grep -o '[^/]*mediaplugin\.so' "/proc/$pid/maps" | sort -u)"
+    fi
+    if xdotool search --all --onlyvisible --pid "$pid" --name '^Zorvane$' >/dev/null; then
+      fail "the main window is shown"
+    fi
+    xdotool windowactivate --sync "$wid" key --clearmodifiers ctrl+c
+    copied=$(clipboard_text)
+    printf '%s\n' "$copied"
+    case $copied in *"QT_MEDIA_BACKEND=gstreamer"*) ;; *) fail "the report copied: $copied" ;; esac
     xdotool windowactivate --sync "$wid" key --clearmodifiers Return
     wait_exit "OK"
     [ "$rc" = 1 ] || fail "exit code $rc after the start-up failure, not 1"
