@@ -18,6 +18,7 @@
 #include "Failure.h"
 #include "HttpClient.h"
 #include "HttpReplies.h"
+#include "LoopbackSettings.h"
 #include "PlayDataRequest.h"
 #include "ScriptedServer.h"
 
@@ -38,13 +39,7 @@ constexpr char kTimedOut[] = "failure: Socket Error # 110\r\nConnection timed ou
 constexpr char kInvalid[] = "failure: Invalid HTTP response";
 
 RequestSettings Loopback(const ScriptedServer& server) {
-  RequestSettings settings;
-  settings.host = "127.0.0.1";
-  settings.port = server.port();
-  settings.connectTimeout = 5s;
-  settings.idleTimeout = 5s;
-  settings.totalTimeout = 20s;
-  return settings;
+  return test::LoopbackSettings(server.port());
 }
 
 // What Get gave: "body: <bytes>" or "failure: <text>", so that one comparison shows both.
