@@ -17,6 +17,7 @@
 #include "CurlHandles.h"
 #include "Failure.h"
 #include "HttpClient.h"
+#include "HttpParsing.h"
 #include "HttpReplies.h"
 #include "LoopbackSettings.h"
 #include "PlayDataRequest.h"
@@ -248,6 +249,63 @@ INSTANTIATE_TEST_SUITE_P(
                          Chunked("hop body"),
                      'A', "/n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every example of RFC 3986 section 5.4 against its base, fragments left off (no request carries
+// one); then the bytes of a Location: a space becomes %20, every other byte stays as sent.
+TEST(Redirects, LocationsResolveAsRfc3986Says) {
+  const std::string base = "http://a/b/c/d;p?q";
+  const std::pair<std::string, std::string> cases[] = {
+      {"g:h", "g:h"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {"#s", "http://a/b/c/d;p?q"},
+      {"g#s", "http://a/b/c/g"},
+      {"g?y#s", "http://a/b/c/g?y"},
+      {";x", "http://a/b/c/;x"},
+      {"g;x", "http://a/b/c/g;x"},
+      {"g;x?y#s", "http://a/b/c/g;x?y"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"./", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../", "http://a/"},
+      {"../../g", "http://a/g"},
+      {"../../../g", "http://a/g"},
+      {"../../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {".g", "http://a/b/c/.g"},
+      {"g..", "http://a/b/c/g.."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"./g/.", "http://a/b/c/g/"},
+      {"g/./h", "http://a/b/c/g/h"},
+      {"g/../h", "http://a/b/c/h"},
+      {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+      {"g;x=1/../y", "http://a/b/c/y"},
+      {"g?y/./x", "http://a/b/c/g?y/./x"},
+      {"g?y/../x", "http://a/b/c/g?y/../x"},
+      {"g#s/./x", "http://a/b/c/g"},
+      {"g#s/../x", "http://a/b/c/g"},
+      {"http:g", "http:g"},
+      {"a b/c?d e", "http://a/b/c/a%20b/c?d%20e"},
+      {"\xcf\xe0/?id=\xc4\xe3+%zz&k=:/?;@", "http://a/b/c/\xcf\xe0/?id=\xc4\xe3+%zz&k=:/?;@"},
+      {"//h:1", "http://h:1"},
+  };
+  for (const auto& [location, expected] : cases) {
+    EXPECT_EQ(http::ResolveLocation(base, location), expected) << "Location \"" << location << "\"";
+  }
+  EXPECT_EQ(http::ResolveLocation("http://h:1", "g"), "http://h:1/g");
+}
 
 TEST(Redirects, ToANamedHostResolveItAndNameItInHost) {
   ScriptedServer a;
