@@ -32,20 +32,16 @@ struct Avx2Blocks {
     return bits;
   }
 
-  // Four entries whatever the count, then the rest. The instructions are named, not left to the
-  // compiler, which would otherwise branch out of the four writes as soon as the bits run out.
-  [[gnu::always_inline]] static std::size_t List(std::uint32_t block, std::uint64_t bits,
-                                                 std::uint32_t* out) {
-    const auto n = static_cast<std::size_t>(_mm_popcnt_u64(bits));
-    for (int k = 0; k < 4; ++k) {
-      out[k] = block + static_cast<std::uint32_t>(_tzcnt_u64(bits));
-      bits = _blsr_u64(bits);
-    }
-    for (std::size_t k = 4; k < n; ++k) {
-      out[k] = block + static_cast<std::uint32_t>(_tzcnt_u64(bits));
-      bits = _blsr_u64(bits);
-    }
-    return n;
+  // Named instructions, not left to the compiler, which would otherwise branch out of ListBits's
+  // four writes as soon as the bits run out.
+  [[gnu::always_inline]] static std::size_t Count(std::uint64_t bits) {
+    return static_cast<std::size_t>(_mm_popcnt_u64(bits));
+  }
+  [[gnu::always_inline]] static std::uint32_t Lowest(std::uint64_t bits) {
+    return static_cast<std::uint32_t>(_tzcnt_u64(bits));
+  }
+  [[gnu::always_inline]] static std::uint64_t WithoutLowest(std::uint64_t bits) {
+    return _blsr_u64(bits);
   }
 };
 

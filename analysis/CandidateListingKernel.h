@@ -4,8 +4,8 @@
 // every instantiation stays inside the file that was compiled for its instruction set.
 //
 // Blocks::Candidates(p, a, b) gives the places in p[0, 64) where a or b may start, as bits; it
-// reads p[0, 64 + the larger lastAt). Blocks::List(block, bits, out) appends block + the place of
-// each set bit to out and returns how many; it may write four entries whatever the count.
+// reads p[0, 64 + the larger lastAt). Blocks::Count, Lowest and WithoutLowest are the bit counts
+// of that instruction set: the number of set bits, the place of the lowest, the bits without it.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,23 @@
 #include "CandidateListing.h"
 
 namespace zorvane::scan {
+
+// Appends block + the place of each set bit to out; returns how many. Writes four entries
+// whatever the count (out has room for them), so that most blocks take no branch on it.
+template <typename Blocks>
+[[gnu::always_inline]] inline std::size_t ListBits(std::uint32_t block, std::uint64_t bits,
+                                                   std::uint32_t* out) {
+  const std::size_t n = Blocks::Count(bits);
+  for (int k = 0; k < 4; ++k) {
+    out[k] = block + Blocks::Lowest(bits);
+    bits = Blocks::WithoutLowest(bits);
+  }
+  for (std::size_t k = 4; k < n; ++k) {
+    out[k] = block + Blocks::Lowest(bits);
+    bits = Blocks::WithoutLowest(bits);
+  }
+  return n;
+}
 
 template <typename Blocks>
 std::size_t ListCandidatesWith(const char* text, std::size_t size, std::size_t window,
@@ -33,7 +50,7 @@ std::size_t ListCandidatesWith(const char* text, std::size_t size, std::size_t w
       std::memcpy(padded, p, left);
       bits = Blocks::Candidates(padded, a, b);
     }
-    count += Blocks::List(static_cast<std::uint32_t>(block), bits, places + count);
+    count += ListBits<Blocks>(static_cast<std::uint32_t>(block), bits, places + count);
   }
   return count;
 }

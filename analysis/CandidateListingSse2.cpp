@@ -43,21 +43,16 @@ struct Sse2Blocks {
     return bits;
   }
 
-  // Writes four entries whatever the count, meant to take no branch on it in most blocks; the
-  // compiler may still branch out of them once the bits run out (the AVX2 listing names its
-  // instructions to prevent that).
-  [[gnu::always_inline]] static std::size_t List(std::uint32_t block, std::uint64_t bits,
-                                                 std::uint32_t* out) {
-    const auto n = static_cast<std::size_t>(std::popcount(bits));
-    for (int k = 0; k < 4; ++k) {
-      out[k] = block + static_cast<std::uint32_t>(std::countr_zero(bits));
-      bits &= bits - 1;
-    }
-    for (std::size_t k = 4; k < n; ++k) {
-      out[k] = block + static_cast<std::uint32_t>(std::countr_zero(bits));
-      bits &= bits - 1;
-    }
-    return n;
+  // The compiler may still branch out of ListBits's four writes once the bits run out (the AVX2
+  // listing names its instructions to prevent that).
+  [[gnu::always_inline]] static std::size_t Count(std::uint64_t bits) {
+    return static_cast<std::size_t>(std::popcount(bits));
+  }
+  [[gnu::always_inline]] static std::uint32_t Lowest(std::uint64_t bits) {
+    return static_cast<std::uint32_t>(std::countr_zero(bits));
+  }
+  [[gnu::always_inline]] static std::uint64_t WithoutLowest(std::uint64_t bits) {
+    return bits & (bits - 1);
   }
 };
 
