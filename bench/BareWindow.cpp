@@ -20,16 +20,17 @@ int main(int argc, char** argv) {
   QMediaPlayer player(&window);
   QAudioOutput output(&window);
   player.setAudioOutput(&output);
-  if (argc > 2 && std::strcmp(argv[1], "--source") == 0) {
-    player.setSource(QUrl(QString::fromUtf8(argv[2])));
-  }
-  if (argc > 1 && std::strcmp(argv[1], "--text") == 0) {
-    auto* label =
-        new QLabel(QString::fromUtf8("Flash地址 确定 〓〓 歌曲文件地址 〓〓 ★★★"), &window);
-    QFont font(QStringLiteral("AR PL UMing CN"));
-    font.setPixelSize(12);
-    label->setFont(font);
-    label->move(12, 20);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--source") == 0 && i + 1 < argc) {
+      player.setSource(QUrl(QString::fromUtf8(argv[++i])));
+    } else if (std::strcmp(argv[i], "--text") == 0) {
+      auto* label =
+          new QLabel(QString::fromUtf8("Flash地址 确定 〓〓 歌曲文件地址 〓〓 ★★★"), &window);
+      QFont font(QStringLiteral("AR PL UMing CN"));
+      font.setPixelSize(12);
+      label->setFont(font);
+      label->move(12, 20);
+    }
   }
   window.show();
   return app.exec();

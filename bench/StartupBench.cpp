@@ -201,6 +201,8 @@ int main(int argc, char** argv) {
       {"startup/zorvane", {Kind::kExpose, {zorvane}}},
       {"startup/zorvane_cold", {Kind::kCold, {zorvane}}},
       {"play/bare", {Kind::kPlay, bareWithSong}},
+      // What text in the window's face alone adds to the bare window (not a goal: a breakdown).
+      {"play/bare_text", {Kind::kPlay, {bare, "--text", "--source", theStage.songUrl}}},
       {"play/zorvane", {Kind::kPlay, {zorvane}}},
       {"audio/playbin", {Kind::kPlaybin, {ZORVANE_PLAYBIN_REFERENCE}}},
       {"audio/zorvane", {Kind::kAudio, {zorvane}}},
