@@ -38,19 +38,6 @@ milliseconds Left(Clock::time_point deadline) {
   return std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
 }
 
-// The request line's target: the address from its path on, without a fragment; "/" when it has
-// no path. Set as CURLOPT_REQUEST_TARGET, since libcurl itself would percent-encode the bytes of
-// 0x80 and above in a path (in lower-case hex) and the server would be asked for another name.
-std::string RequestTarget(std::string_view url) {
-  url = url.substr(0, url.find('#'));
-  const std::size_t authority = url.find("//");
-  const std::size_t from = authority == std::string_view::npos ? 0 : authority + 2;
-  const std::size_t path = url.find_first_of("/?", from);
-  if (path == std::string_view::npos) return "/";
-  if (url[path] == '?') return "/" + std::string(url.substr(path));
-  return std::string(url.substr(path));
-}
-
 }  // namespace
 
 struct HttpClient::Transfer {
@@ -133,7 +120,7 @@ std::string HttpClient::Get(const std::string& address) {
         "Content-Type: text/html", "Host:", "Host: " + target.host + ':' + target.port,
         "Accept: text/html, */*", "User-Agent: Mozilla/3.0 (compatible; Indy Library)"};
     // What would go out, counted before anything is looked up or sent.
-    const std::string requestTarget = RequestTarget(target.url);
+    const std::string requestTarget = http::RequestTarget(target.url);
     std::size_t headSize = std::string_view("GET ").size() + requestTarget.size() +
                            std::string_view(" HTTP/1.1\r\n").size() +
                            std::string_view("\r\n").size();
@@ -167,6 +154,8 @@ std::string HttpClient::Get(const std::string& address) {
     }
 
     SetOption(handle, CURLOPT_URL, target.url.c_str());
+    // Verbatim: libcurl itself would percent-encode the bytes of 0x80 and above of a path (in
+    // lower-case hex), and the server would be asked for another name than the Location gave.
     SetOption(handle, CURLOPT_REQUEST_TARGET, requestTarget.c_str());
     SetOption(handle, CURLOPT_HTTPHEADER, headers.get());
     SetOption(handle, CURLOPT_RESOLVE, resolve.get());

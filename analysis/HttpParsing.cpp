@@ -165,6 +165,16 @@ std::string ResolveLocation(const std::string& current, const std::string& locat
   return resolved;
 }
 
+std::string RequestTarget(std::string_view url) {
+  url = url.substr(0, url.find('#'));
+  const std::size_t authority = url.find("//");
+  const std::size_t from = authority == std::string_view::npos ? 0 : authority + 2;
+  const std::size_t path = url.find_first_of("/?", from);
+  if (path == std::string_view::npos) return "/";
+  if (url[path] == '?') return "/" + std::string(url.substr(path));
+  return std::string(url.substr(path));
+}
+
 void ResponseHead::Read(std::string_view line) {
   if (line.starts_with("HTTP/")) {
     *this = ResponseHead{};

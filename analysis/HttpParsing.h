@@ -25,6 +25,10 @@ Target ParseTarget(const std::string& address);
 // Whether the result is an address at all is ParseTarget's to say.
 std::string ResolveLocation(const std::string& current, const std::string& location);
 
+// The target of a request line for an address that ParseTarget took: the address from its path
+// on, without a fragment; "/" before a query or where there is no path.
+std::string RequestTarget(std::string_view url);
+
 // What the header lines of the current response have said so far.
 struct ResponseHead {
   std::string statusLine;

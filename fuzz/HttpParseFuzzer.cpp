@@ -72,6 +72,13 @@ void CheckNextHop(const std::string& current, const std::string& location) {
   for (char c : target.url) {
     if (BreaksALine(c)) Fail("raw blank or control byte in the next address", target.url);
   }
+  // The request line's target goes out verbatim.
+  const std::string requestTarget = zorvane::http::RequestTarget(target.url);
+  if (requestTarget.empty() || requestTarget.front() != '/') {
+    Fail("request target does not start with '/'", requestTarget);
+  }
+  if (requestTarget.find('#') != std::string::npos)
+    Fail("fragment in the request target", requestTarget);
   for (char c : target.host) {
     if (BreaksALine(c) || c == '/' || c == '?' || c == '#' || c == '@') {
       Fail("bad byte in the next Host", target.host);

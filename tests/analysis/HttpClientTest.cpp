@@ -215,6 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RedirectCase{"Absolute", "/a/b", Redirect("http://127.0.0.1:{A}/x/y?z=1"), 'A', "/x/y?z=1"},
         RedirectCase{"CrossPort", "/a/b", Redirect("http://127.0.0.1:{B}/other"), 'B', "/other"},
+        RedirectCase{"NoPath", "/a/b", Redirect("http://127.0.0.1:{B}"), 'B', "/"},
+        RedirectCase{"QueryWithoutPath", "/a/b", Redirect("http://127.0.0.1:{B}?x=1#f"), 'B',
+                     "/?x=1"},
         RedirectCase{"CrossHost", "/a/b", Redirect("http://127.0.0.2:{C}/far?x=1"), 'C',
                      "/far?x=1"},
         RedirectCase{"SchemeRelative", "/a/b", Redirect("//127.0.0.1:{B}/sr?q"), 'B', "/sr?q"},
