@@ -20,9 +20,8 @@ namespace zorvane {
 
 namespace {
 
-// The space round the text, and the tab stops, as in Qt's plain-text view.
+// The space round the text, as in Qt's plain-text view.
 constexpr int kMargin = 4;
-constexpr qreal kTabStop = 80;
 constexpr int kHorizontalStep = 20;
 
 }  // namespace
@@ -64,10 +63,7 @@ void TMemo::SetText(std::string_view text) {
   text_ = text;
   shownUpTo_ = text_.size();
   pending_ = false;
-  shown_ = Shown(text_);
-  lineStarts_.assign(1, 0);
-  widest_ = 0;
-  IndexFrom(0);
+  lines_.Assign(Shown(text_));
   anchor_ = caret_ = 0;
   UpdateScrollBars();
   verticalScrollBar()->setValue(0);
@@ -93,88 +89,29 @@ void TMemo::ShowAppended() {
   const std::string_view appended = std::string_view(text_).substr(shownUpTo_);
   shownUpTo_ = text_.size();
   if (joins) {
-    shown_ = Shown(text_);
-    lineStarts_.assign(1, 0);
-    widest_ = 0;
-    IndexFrom(0);
+    lines_.Assign(Shown(text_));
   } else {
-    const qsizetype from = LineStart(LineCount() - 1);
-    lineStarts_.pop_back();
-    shown_ += Shown(appended);
-    lineStarts_.push_back(from);
-    IndexFrom(from);
+    lines_.Append(Shown(appended));
   }
   ShowEnd();
   emit textChanged();
 }
 
-void TMemo::IndexFrom(qsizetype from) {
-  const qsizetype size = shown_.size();
-  const QChar* text = shown_.constData();
-  qsizetype start = from;
-  for (qsizetype i = from; i < size; ++i) {
-    if (text[i] != u'\n') continue;
-    widest_ = std::max(widest_, LineWidth(start, i));
-    start = i + 1;
-    lineStarts_.push_back(start);
-  }
-  widest_ = std::max(widest_, LineWidth(start, size));
-}
-
-// The sum of the characters' advances: no kerning, so a font that kerns may come out a pixel or
-// two wider than drawn. Only the horizontal scroll range depends on it.
-qreal TMemo::LineWidth(qsizetype start, qsizetype end) {
-  if (asciiAdvances_.empty()) {
-    const QFontMetricsF metrics(font());
-    asciiAdvances_.resize(128);
-    for (char16_t c = 0; c < 128; ++c) asciiAdvances_[c] = metrics.horizontalAdvance(QChar(c));
-  }
-  qreal width = 0;
-  const QChar* text = shown_.constData();
-  for (qsizetype i = start; i < end; ++i) {
-    const char16_t c = text[i].unicode();
-    if (c == u'\t') {
-      width = (std::floor(width / kTabStop) + 1) * kTabStop;
-    } else if (c < 128) {
-      width += asciiAdvances_[c];
-    } else {
-      // The rest of the line through Qt's own shaping.
-      return width + QFontMetricsF(font()).horizontalAdvance(
-                         QStringView(shown_).sliced(i, end - i).toString());
-    }
-  }
-  return width;
-}
-
 void TMemo::ShowEnd() {
   UpdateScrollBars();
   // Show the end, as Windows' edit control does after a replacement at the caret.
-  anchor_ = caret_ = shown_.size();
+  anchor_ = caret_ = lines_.Text().size();
   EnsureCaretVisible();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   viewport()->update();
 }
 
-int TMemo::LineOf(qsizetype position) const {
-  const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), position);
-  return static_cast<int>(after - lineStarts_.begin()) - 1;
-}
-
-qsizetype TMemo::LineEnd(int line) const {
-  return line + 1 < LineCount() ? LineStart(line + 1) - 1 : shown_.size();
-}
-
-QString TMemo::LineText(int line) const {
-  const qsizetype start = LineStart(line);
-  return shown_.mid(start, LineEnd(line) - start);
-}
-
 void TMemo::LayOut(QTextLayout& layout, int line) const {
-  layout.setText(LineText(line));
+  layout.setText(lines_.LineText(line));
   layout.setFont(font());
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
-  option.setTabStopDistance(kTabStop);
+  option.setTabStopDistance(MemoLines::kTabStop);
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
   layout.beginLayout();
@@ -196,19 +133,19 @@ QPointF TMemo::LineOrigin(int line) const {
 
 qsizetype TMemo::PositionAt(const QPoint& point) const {
   const int row = (point.y() - kMargin) / LineHeight() - (point.y() < kMargin ? 1 : 0);
-  const int line = std::clamp(verticalScrollBar()->value() + row, 0, LineCount() - 1);
+  const int line = std::clamp(verticalScrollBar()->value() + row, 0, lines_.LineCount() - 1);
   QTextLayout layout;
   LayOut(layout, line);
   const qreal x = point.x() - LineOrigin(line).x();
   const int column = layout.lineCount() > 0 ? layout.lineAt(0).xToCursor(x) : 0;
-  return LineStart(line) + column;
+  return lines_.LineStart(line) + column;
 }
 
 QRect TMemo::cursorRect() const {
-  const int line = LineOf(caret_);
+  const int line = lines_.LineOf(caret_);
   QTextLayout layout;
   LayOut(layout, line);
-  const int column = static_cast<int>(caret_ - LineStart(line));
+  const int column = static_cast<int>(caret_ - lines_.LineStart(line));
   const qreal x = layout.lineCount() > 0 ? layout.lineAt(0).cursorToX(column) : 0;
   const QPointF origin = LineOrigin(line);
   return QRect(qRound(origin.x() + x), qRound(origin.y()), 1, LineHeight());
@@ -216,12 +153,12 @@ QRect TMemo::cursorRect() const {
 
 QString TMemo::selectedText() const {
   const qsizetype from = std::min(anchor_, caret_);
-  return shown_.mid(from, std::max(anchor_, caret_) - from);
+  return lines_.Text().mid(from, std::max(anchor_, caret_) - from);
 }
 
 void TMemo::selectAll() {
   anchor_ = 0;
-  caret_ = shown_.size();
+  caret_ = lines_.Text().size();
   SetSelectionClipboard();
   viewport()->update();
 }
@@ -237,14 +174,14 @@ void TMemo::SetSelectionClipboard() const {
 }
 
 void TMemo::MoveCaret(qsizetype position, bool keepAnchor) {
-  caret_ = std::clamp<qsizetype>(position, 0, shown_.size());
+  caret_ = std::clamp<qsizetype>(position, 0, lines_.Text().size());
   if (!keepAnchor) anchor_ = caret_;
   EnsureCaretVisible();
   viewport()->update();
 }
 
 void TMemo::EnsureCaretVisible() {
-  const int line = LineOf(caret_);
+  const int line = lines_.LineOf(caret_);
   QScrollBar* vertical = verticalScrollBar();
   if (line < vertical->value()) vertical->setValue(line);
   if (line >= vertical->value() + LinesInView()) vertical->setValue(line - LinesInView() + 1);
@@ -261,13 +198,13 @@ void TMemo::EnsureCaretVisible() {
 void TMemo::UpdateScrollBars() {
   const int inView = LinesInView();
   QScrollBar* vertical = verticalScrollBar();
-  vertical->setRange(0, std::max(0, LineCount() - inView));
+  vertical->setRange(0, std::max(0, lines_.LineCount() - inView));
   vertical->setPageStep(inView);
   vertical->setSingleStep(1);
   QScrollBar* horizontal = horizontalScrollBar();
   const int width = viewport()->width();
-  horizontal->setRange(0,
-                       std::max(0, static_cast<int>(std::ceil(widest_)) + 2 * kMargin + 1 - width));
+  horizontal->setRange(
+      0, std::max(0, static_cast<int>(std::ceil(lines_.Widest())) + 2 * kMargin + 1 - width));
   horizontal->setPageStep(width);
 }
 
@@ -279,14 +216,14 @@ void TMemo::paintEvent(QPaintEvent*) {
   const qsizetype to = std::max(anchor_, caret_);
   const int height = viewport()->height();
   laidOut_ = 0;
-  for (int line = verticalScrollBar()->value(); line < LineCount(); ++line) {
+  for (int line = verticalScrollBar()->value(); line < lines_.LineCount(); ++line) {
     const QPointF origin = LineOrigin(line);
     if (origin.y() >= height) break;
     QTextLayout layout;
     LayOut(layout, line);
     ++laidOut_;
-    const qsizetype start = LineStart(line);
-    const qsizetype end = LineEnd(line);
+    const qsizetype start = lines_.LineStart(line);
+    const qsizetype end = lines_.LineEnd(line);
     QList<QTextLayout::FormatRange> selections;
     if (from < to && from <= end && to > start) {
       QTextLayout::FormatRange range;
@@ -296,7 +233,7 @@ void TMemo::paintEvent(QPaintEvent*) {
       range.format.setForeground(palette().brush(group, QPalette::HighlightedText));
       selections.append(range);
       // A selected line break shows as a little space after the line, as in Qt's views.
-      if (to > end && end < shown_.size()) {
+      if (to > end && end < lines_.Text().size()) {
         const qreal x = layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
         const qreal space = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
         painter.fillRect(QRectF(origin.x() + x, origin.y(), space, LineHeight()),
@@ -317,10 +254,7 @@ void TMemo::resizeEvent(QResizeEvent* event) {
 void TMemo::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
   if (event->type() != QEvent::FontChange) return;
-  asciiAdvances_.clear();
-  widest_ = 0;
-  lineStarts_.assign(1, 0);
-  IndexFrom(0);
+  lines_.SetFont(font());
   UpdateScrollBars();
 }
 
@@ -344,12 +278,12 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
   }
   const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
   const bool control = event->modifiers().testFlag(Qt::ControlModifier);
-  const int line = LineOf(caret_);
-  const qsizetype column = caret_ - LineStart(line);
+  const int line = lines_.LineOf(caret_);
+  const qsizetype column = caret_ - lines_.LineStart(line);
   auto toLine = [&](int target) {
-    target = std::clamp(target, 0, LineCount() - 1);
-    const qsizetype start = LineStart(target);
-    MoveCaret(std::min(start + column, LineEnd(target)), shift);
+    target = std::clamp(target, 0, lines_.LineCount() - 1);
+    const qsizetype start = lines_.LineStart(target);
+    MoveCaret(std::min(start + column, lines_.LineEnd(target)), shift);
   };
   switch (event->key()) {
     case Qt::Key_Left:
@@ -367,9 +301,9 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
       verticalScrollBar()->setValue(verticalScrollBar()->value() + LinesInView());
       return toLine(line + LinesInView());
     case Qt::Key_Home:
-      return MoveCaret(control ? 0 : LineStart(line), shift);
+      return MoveCaret(control ? 0 : lines_.LineStart(line), shift);
     case Qt::Key_End:
-      return MoveCaret(control ? shown_.size() : LineEnd(line), shift);
+      return MoveCaret(control ? lines_.Text().size() : lines_.LineEnd(line), shift);
     default:
       break;  // read-only: typing changes nothing
   }
@@ -397,17 +331,17 @@ void TMemo::mouseReleaseEvent(QMouseEvent* event) {
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const qsizetype position = PositionAt(event->position().toPoint());
-  const int line = LineOf(position);
-  const QString text = LineText(line);
+  const int line = lines_.LineOf(position);
+  const QString text = lines_.LineText(line);
   QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
-  const qsizetype column = position - LineStart(line);
+  const qsizetype column = position - lines_.LineStart(line);
   words.setPosition(column);
   const qsizetype start = words.isAtBoundary() ? column : words.toPreviousBoundary();
   words.setPosition(column);
   const qsizetype end = words.toNextBoundary();
   if (start < 0 || end < 0) return;
-  anchor_ = LineStart(line) + start;
-  caret_ = LineStart(line) + end;
+  anchor_ = lines_.LineStart(line) + start;
+  caret_ = lines_.LineStart(line) + end;
   selecting_ = false;
   SetSelectionClipboard();
   viewport()->update();
@@ -426,7 +360,7 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
       menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All") + u'\t' +
                          QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText),
                      this, &TMemo::selectAll);
-  all->setEnabled(!shown_.isEmpty());
+  all->setEnabled(!lines_.Text().isEmpty());
   menu.exec(event->globalPos());
 }
 

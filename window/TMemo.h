@@ -12,7 +12,8 @@
 #include <QString>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "MemoLines.h"
 
 class QTextLayout;
 
@@ -54,7 +55,7 @@ class TMemo : public QAbstractScrollArea {
   // The shown text, LF between lines, in the terms of Qt's text views (a position counts
   // characters, the line break one; the document has one character more than the text, for its
   // end), so that the pane reads like the QPlainTextEdit it stands in for.
-  const QString& toPlainText() const { return shown_; }
+  const QString& toPlainText() const { return lines_.Text(); }
   class Cursor {
    public:
     Cursor(qsizetype anchor, qsizetype position) : anchor_(anchor), position_(position) {}
@@ -66,17 +67,8 @@ class TMemo : public QAbstractScrollArea {
     qsizetype anchor_;
     qsizetype position_;
   };
-  class Document {
-   public:
-    explicit Document(const TMemo& memo) : memo_(memo) {}
-    int characterCount() const { return static_cast<int>(memo_.shown_.size()) + 1; }
-    int blockCount() const { return static_cast<int>(memo_.lineStarts_.size()); }
-
-   private:
-    const TMemo& memo_;
-  };
   Cursor textCursor() const { return {anchor_, caret_}; }
-  const Document* document() const { return &document_; }
+  const MemoLines* document() const { return &lines_; }
   QString selectedText() const;
   // The caret's rectangle in viewport coordinates.
   QRect cursorRect() const;
@@ -109,16 +101,8 @@ class TMemo : public QAbstractScrollArea {
 
  private:
   void ShowAppended();
-  // Takes the shown lines from shown_ at from onwards into the line index.
-  void IndexFrom(qsizetype from);
-  qreal LineWidth(qsizetype start, qsizetype end);
   void ShowEnd();
 
-  int LineCount() const { return static_cast<int>(lineStarts_.size()); }
-  int LineOf(qsizetype position) const;
-  qsizetype LineStart(int line) const { return lineStarts_[static_cast<std::size_t>(line)]; }
-  qsizetype LineEnd(int line) const;  // before its line break
-  QString LineText(int line) const;
   void LayOut(QTextLayout& layout, int line) const;
 
   int LineHeight() const;
@@ -135,11 +119,7 @@ class TMemo : public QAbstractScrollArea {
   int batches_ = 0;
   bool pending_ = false;  // appended inside a batch, not yet shown
 
-  QString shown_;
-  std::vector<qsizetype> lineStarts_{0};  // where each shown line starts in shown_
-  qreal widest_ = 0;                      // the widest line's width in pixels
-  std::vector<qreal> asciiAdvances_;      // per character below 128, for the font in use
-  Document document_{*this};
+  MemoLines lines_;  // what the pane shows
 
   qsizetype anchor_ = 0;
   qsizetype caret_ = 0;
