@@ -1,5 +1,6 @@
 #include "TMemo.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 #include "AnsiText.h"
+#include "MemoAccessible.h"
 
 namespace zorvane {
 
@@ -27,6 +29,8 @@ constexpr int kHorizontalStep = 20;
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
+  static const bool readable = (QAccessible::installFactory(&MemoAccessible::Create), true);
+  (void)readable;
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled, false);
   viewport()->setCursor(Qt::IBeamCursor);
@@ -141,14 +145,27 @@ qsizetype TMemo::PositionAt(const QPoint& point) const {
   return lines_.LineStart(line) + column;
 }
 
-QRect TMemo::cursorRect() const {
-  const int line = lines_.LineOf(caret_);
+QRect TMemo::cursorRect() const { return PositionRect(caret_, 1); }
+
+QRect TMemo::PositionRect(qsizetype position, int width) const {
+  const int line = lines_.LineOf(std::clamp<qsizetype>(position, 0, lines_.Text().size()));
   QTextLayout layout;
   LayOut(layout, line);
-  const int column = static_cast<int>(caret_ - lines_.LineStart(line));
-  const qreal x = layout.lineCount() > 0 ? layout.lineAt(0).cursorToX(column) : 0;
+  const int column = static_cast<int>(position - lines_.LineStart(line));
+  qreal x = 0;
+  qreal next = 0;
+  if (layout.lineCount() > 0) {
+    x = layout.lineAt(0).cursorToX(column);
+    next = layout.lineAt(0).cursorToX(column + 1);
+  }
   const QPointF origin = LineOrigin(line);
-  return QRect(qRound(origin.x() + x), qRound(origin.y()), 1, LineHeight());
+  return QRect(qRound(origin.x() + x), qRound(origin.y()),
+               width > 0 ? width : std::max(1, qRound(next - x)), LineHeight());
+}
+
+void TMemo::Select(qsizetype anchor, qsizetype position) {
+  anchor_ = std::clamp<qsizetype>(anchor, 0, lines_.Text().size());
+  MoveCaret(position, true);
 }
 
 QString TMemo::selectedText() const {
@@ -178,6 +195,10 @@ void TMemo::MoveCaret(qsizetype position, bool keepAnchor) {
   if (!keepAnchor) anchor_ = caret_;
   EnsureCaretVisible();
   viewport()->update();
+  if (QAccessible::isActive()) {
+    QAccessibleTextCursorEvent moved(this, static_cast<int>(caret_));
+    QAccessible::updateAccessibility(&moved);
+  }
 }
 
 void TMemo::EnsureCaretVisible() {

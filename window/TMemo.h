@@ -72,6 +72,12 @@ class TMemo : public QAbstractScrollArea {
   QString selectedText() const;
   // The caret's rectangle in viewport coordinates.
   QRect cursorRect() const;
+  // The rectangle of the character at position (width 0: as wide as it is), viewport coordinates.
+  QRect PositionRect(qsizetype position, int width = 0) const;
+  // The position nearest to a point of the viewport.
+  qsizetype PositionAt(const QPoint& point) const;
+  // Selects from anchor to position (the caret), and shows the caret.
+  void Select(qsizetype anchor, qsizetype position);
   // Long lines are never wrapped.
   QPlainTextEdit::LineWrapMode lineWrapMode() const { return QPlainTextEdit::NoWrap; }
   // Lines laid out for the last paint (the ones in view): what painting costs.
@@ -108,7 +114,6 @@ class TMemo : public QAbstractScrollArea {
   int LineHeight() const;
   int LinesInView() const;
   QPointF LineOrigin(int line) const;  // viewport coordinates of a line's top left
-  qsizetype PositionAt(const QPoint& point) const;
   void MoveCaret(qsizetype position, bool keepAnchor);
   void EnsureCaretVisible();
   void UpdateScrollBars();

@@ -1,6 +1,7 @@
 // The results pane's control on its own: selection with the mouse and the keyboard, the copied
 // text, the scroll ranges, the menu, and that it lays out only the lines in view.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -42,6 +43,7 @@ class TMemoTest : public QObject {
   void scrollRangesCoverTheText();
   void laysOutOnlyTheLinesInView();
   void menuCopiesAndSelectsAll();
+  void readableByAssistiveTechnology();
 
  private:
   // The middle of character column of line, in viewport coordinates (the pane scrolled to 0).
@@ -195,6 +197,36 @@ void TMemoTest::menuCopiesAndSelectsAll() {
   QApplication::clipboard()->clear();
   memo_->copy();
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line 0\nline 1\nline 2\n"));
+}
+
+void TMemoTest::readableByAssistiveTechnology() {
+  memo_->setAccessibleName(QStringLiteral("results"));
+  memo_->SetText("abc\r\nd\xcd\xbc\r\n");  // the second line is d图
+  QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(memo_);
+  QVERIFY(pane != nullptr);
+  QCOMPARE(pane->role(), QAccessible::EditableText);
+  QCOMPARE(pane->text(QAccessible::Name), QStringLiteral("results"));
+  QVERIFY(pane->state().readOnly);
+  QVERIFY(pane->state().multiLine);
+  QAccessibleTextInterface* text = pane->textInterface();
+  QVERIFY(text != nullptr);
+  QCOMPARE(text->characterCount(), 7);
+  QCOMPARE(text->text(0, 7), QStringLiteral("abc\nd图\n"));
+  QCOMPARE(text->cursorPosition(), 0);
+  // Selecting through it selects in the pane, and what the pane selects reads back.
+  text->setSelection(0, 2, 6);
+  QCOMPARE(memo_->selectedText(), QStringLiteral("c\nd图"));
+  int start = -1;
+  int end = -1;
+  text->selection(0, &start, &end);
+  QCOMPARE(std::make_pair(start, end), std::make_pair(2, 6));
+  QCOMPARE(text->selectionCount(), 1);
+  text->removeSelection(0);
+  QCOMPARE(text->selectionCount(), 0);
+  // A character's place on the screen and back.
+  const QRect second = text->characterRect(5);  // 图
+  QVERIFY(second.width() > 1);
+  QCOMPARE(text->offsetAtPoint(second.topLeft() + QPoint(second.width() / 4, 2)), 5);
 }
 
 int main(int argc, char** argv) {
