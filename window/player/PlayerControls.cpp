@@ -1,7 +1,7 @@
 #include "PlayerControls.h"
 
+#include <QEvent>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProxyStyle>
@@ -205,10 +205,11 @@ PlayerControls::PlayerControls(QWidget* parent) : QWidget(parent) {
     showTime(seekSlider_->sliderPosition());
     if (seekSlider_->isSliderDown()) return;
     // The press of a click moves the handle before it holds it: the seek waits for the release.
-    if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    if (seekPressed_) return;
     emit seek(seekSlider_->sliderPosition());
   });
 
+  seekSlider_->installEventFilter(this);
   applyScale();
   showTime(0);
 }
@@ -246,6 +247,14 @@ void PlayerControls::applyScale() {
     spacer->changeSize(Scaled(kStatusGap, scale_), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
   }
   rows->invalidate();
+}
+
+bool PlayerControls::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == seekSlider_) {
+    if (event->type() == QEvent::MouseButtonPress) seekPressed_ = true;
+    if (event->type() == QEvent::MouseButtonRelease) seekPressed_ = false;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 int PlayerControls::iconSize() const { return Scaled(kIconSize, scale_); }

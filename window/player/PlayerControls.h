@@ -46,6 +46,9 @@ class PlayerControls : public QWidget {
   void changeVolume(int percent);
   void changeMuting(bool muted);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void showTime(qint64 position);
   void applyScale();
@@ -61,6 +64,7 @@ class PlayerControls : public QWidget {
   qreal scale_ = 1.0;
   bool playing_ = false;
   bool muted_ = false;
+  bool seekPressed_ = false;  // a mouse button is down on the seek bar
   qint64 duration_ = 0;
 };
 

@@ -1,0 +1,348 @@
+// The player pane worked as a person works it (mouse on the seek bar, the keyboard, the menu) and
+// as the program lives with it (one pane, song after song), against the real QMediaPlayer
+// (GStreamer), a loopback HTTP server and the headless desktop's PulseAudio null sink.
+#include <QApplication>
+#include <QAudioOutput>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStyle>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+#include <memory>
+
+#include "MediaPlayerPane.h"
+#include "PlayerControls.h"
+#include "SinkRecording.h"
+#include "ToneFiles.h"
+#include "ToneServer.h"
+
+using namespace zorvane;
+using namespace zorvane::test;
+using sound::Frames;
+
+namespace {
+
+const QString kPlaying = QStringLiteral("正在播放");
+const QString kPaused = QStringLiteral("已暂停");
+const QString kStopped = QStringLiteral("已停止");
+
+// RMS of the -6 dBFS sine the fixtures are made of; the stored volume halves it.
+const double kSourceRms = 0.5 / std::sqrt(2.0);
+
+// Four one-second tones, so what is heard tells where in the song it is.
+const std::vector<ToneStep> kSteps = {{440, 1}, {550, 1}, {660, 1}, {770, 1}};
+
+double Measured(const char* what, double value) {
+  qInfo("%s = %.4g", what, value);
+  return value;
+}
+
+// The point of a horizontal slider at which a click puts the handle on value.
+QPoint PointFor(const QSlider* slider, int value) {
+  const int handle = slider->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, slider);
+  const int span = slider->width() - handle;
+  const int x = QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, span);
+  return QPoint(x + handle / 2, slider->height() / 2);
+}
+
+}  // namespace
+
+#define REQUIRE_SOUND()                                            \
+  do {                                                             \
+    const QString why = SoundUnavailableReason();                  \
+    if (!why.isEmpty()) QSKIP(qPrintable(why));                    \
+    QVERIFY2(recording_->Start(), "parec delivered no recording"); \
+  } while (false)
+
+class PlayerControlsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void seekBarTakesClicksAndDrags_data();
+  void seekBarTakesClicksAndDrags();
+  void keyboardWorksTheControls();
+  void menuShowsMute();
+  void livesLikeTheProgram();
+
+ private:
+  template <typename T>
+  T* Child(const char* name) {
+    return pane_->findChild<T*>(QString::fromLatin1(name));
+  }
+  bool WaitForPosition(qint64 ms) {
+    return QTest::qWaitFor([&] { return pane_->player()->position() >= ms; }, int(ms) + 10000);
+  }
+  // Plays steps.wav until it is seekable and past ms.
+  bool StartSteps(qint64 ms) {
+    pane_->PlayMedia(server_->Url("/steps.wav"));
+    return WaitForPosition(ms) &&
+           QTest::qWaitFor([&] { return pane_->player()->isSeekable(); }, 10000);
+  }
+
+  std::unique_ptr<ToneServer> server_;
+  std::unique_ptr<SinkRecording> recording_;
+  std::unique_ptr<MediaPlayerPane> pane_;
+};
+
+void PlayerControlsTest::initTestCase() {
+  server_ = std::make_unique<ToneServer>();
+  server_->Serve("/steps.wav", MakeWav(kSteps), "audio/wav");
+  server_->Serve("/long440.wav", MakeWav({{440, 8}}), "audio/wav");
+  server_->Serve("/long660.wav", MakeWav({{660, 8}}), "audio/wav");
+  QString error;
+  const std::string mp3 = EncodeMp3(MakeWav({{550, 3}}), error);
+  QVERIFY2(!mp3.empty(), qPrintable(error));
+  server_->Serve("/tone550.mp3", mp3, "audio/mpeg");
+}
+
+void PlayerControlsTest::init() {
+  recording_ = std::make_unique<SinkRecording>();
+  pane_ = std::make_unique<MediaPlayerPane>(StoredPlayerSettings());
+  pane_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
+}
+
+void PlayerControlsTest::cleanup() {
+  pane_.reset();
+  recording_.reset();
+}
+
+void PlayerControlsTest::seekBarTakesClicksAndDrags_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<int>("holdMs");  // how long the button stays down before the release
+  QTest::newRow("click") << "click" << 0;
+  QTest::newRow("click held") << "click" << 900;
+  QTest::newRow("drag the handle") << "drag" << 900;
+}
+
+// The bar is clicked (or the handle dragged) to 2.3 s of the four steps: playback goes on where
+// it was while the button is down, the time label follows the handle, and on the release the
+// player seeks once, to where the mouse was: the 660 Hz step is heard.
+void PlayerControlsTest::seekBarTakesClicksAndDrags() {
+  QFETCH(QString, how);
+  QFETCH(int, holdMs);
+  REQUIRE_SOUND();
+  QVERIFY(StartSteps(300));
+  auto* seek = Child<QSlider>("seekSlider");
+  QCOMPARE(seek->maximum(), 4000);
+  QSignalSpy seeks(Child<PlayerControls>("playerControls"), &PlayerControls::seek);
+  const QPoint target = PointFor(seek, 2300);
+
+  const qint64 pressAt = recording_->Frames();
+  if (how == QLatin1String("drag")) {
+    QTest::mousePress(seek, Qt::LeftButton, {}, PointFor(seek, seek->value()));
+    for (int step = 1; step <= 5; ++step) {
+      const QPoint from = PointFor(seek, seek->value());
+      QTest::mouseMove(seek, from + (target - from) * step / 5, 20);
+    }
+  } else {
+    QTest::mousePress(seek, Qt::LeftButton, {}, target);
+  }
+  QVERIFY(recording_->WaitForMore(holdMs / 1000.0));
+  QCOMPARE(seeks.count(), 0);
+  QCOMPARE(Child<QLabel>("timeLabel")->text(), QStringLiteral("00:02 / 00:04"));
+  const qint64 releaseAt = recording_->Frames();
+  QTest::mouseRelease(seek, Qt::LeftButton, {}, target);
+  QCOMPARE(seeks.count(), 1);
+  const double landed = Measured("landed ms", double(seeks[0][0].toLongLong()));
+  QVERIFY2(std::abs(landed - 2300) < 100, qPrintable(QString::number(landed)));
+  QTRY_VERIFY(std::abs(pane_->player()->position() - 2300) < 400);
+  QVERIFY(recording_->WaitForMore(0.8));
+
+  const std::vector<float> x = recording_->Mono();
+  if (holdMs > 0) {
+    // Holding the button does not silence the song.
+    const double held = Measured("held rms", sound::Rms(x, pressAt + Frames(0.1), releaseAt));
+    QVERIFY2(held > 0.8 * 0.5 * kSourceRms, qPrintable(QString::number(held)));
+  }
+  const qint64 from = releaseAt + Frames(0.4);
+  const double heard = Measured("heard", sound::Frequency(x, from, from + Frames(0.2)));
+  QVERIFY2(std::abs(heard - 660) < 8, qPrintable(QString::number(heard)));
+  pane_->player()->stop();
+}
+
+// Tab reaches the buttons, then the seek bar and the volume; Space on the play/pause button
+// pauses and plays; the arrows, page keys and Home/End move the position (read from the player)
+// and the volume (heard).
+void PlayerControlsTest::keyboardWorksTheControls() {
+  REQUIRE_SOUND();
+  pane_->PlayMedia(server_->Url("/long440.wav"));
+  QVERIFY(WaitForPosition(1000));
+  QTRY_VERIFY(pane_->player()->isSeekable());
+  auto* playPause = Child<QToolButton>("playPauseButton");
+  auto* seek = Child<QSlider>("seekSlider");
+  auto* volume = Child<QSlider>("volumeSlider");
+  pane_->activateWindow();
+  playPause->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(playPause->hasFocus());
+  for (const char* next : {"stopButton", "muteButton", "seekSlider", "volumeSlider"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(next));
+  }
+
+  playPause->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(playPause, Qt::Key_Space);
+  QTRY_COMPARE(pane_->statusText(), kPaused);
+  QTest::keyClick(playPause, Qt::Key_Space);
+  QTRY_COMPARE(pane_->statusText(), kPlaying);
+
+  // key, then the position it must lead to, from the position before it (the song is 8 s).
+  struct SeekKey {
+    Qt::Key key;
+    qint64 (*expected)(qint64 before);
+  };
+  const SeekKey seekKeys[] = {
+      {Qt::Key_Right, [](qint64 p) { return p + 5000; }},
+      {Qt::Key_Left, [](qint64 p) { return p - 5000; }},
+      {Qt::Key_PageUp, [](qint64 p) { return p + 800; }},
+      {Qt::Key_PageDown, [](qint64 p) { return p - 800; }},
+      {Qt::Key_Home, [](qint64) { return qint64(0); }},
+  };
+  seek->setFocus(Qt::TabFocusReason);
+  for (const SeekKey& step : seekKeys) {
+    QTest::qWait(300);  // the position moves on between the steps
+    const qint64 before = seek->value();
+    const qint64 wanted = step.expected(before);
+    QTest::keyClick(seek, step.key);
+    QVERIFY2(
+        QTest::qWaitFor([&] { return std::abs(pane_->player()->position() - wanted) < 250; }, 5000),
+        qPrintable(QStringLiteral("key %1: from %2 to %3, at %4")
+                       .arg(step.key)
+                       .arg(before)
+                       .arg(wanted)
+                       .arg(pane_->player()->position())));
+  }
+
+  volume->setFocus(Qt::TabFocusReason);
+  struct VolumeKey {
+    Qt::Key key;
+    int level;  // percent after the key
+  };
+  const VolumeKey volumeKeys[] = {{Qt::Key_Left, 45}, {Qt::Key_PageDown, 35}, {Qt::Key_Right, 40},
+                                  {Qt::Key_End, 100}, {Qt::Key_PageUp, 100},  {Qt::Key_Home, 0}};
+  for (const VolumeKey& step : volumeKeys) {
+    QTest::keyClick(volume, step.key);
+    QCOMPARE(volume->value(), step.level);
+    QCOMPARE(qRound(pane_->audioOutput()->volume() * 100), step.level);
+    if (step.key == Qt::Key_PageUp) continue;  // 100 already
+    QVERIFY(recording_->WaitForMore(0.3));
+    const qint64 at = recording_->Frames();
+    QVERIFY(recording_->WaitForMore(0.3));
+    const std::vector<float> x = recording_->Mono();
+    const double ratio = Measured("level", sound::Rms(x, at, qint64(x.size())) / kSourceRms);
+    QVERIFY2(std::abs(ratio - step.level / 100.0) < 0.05, qPrintable(QString::number(ratio)));
+  }
+  pane_->player()->stop();
+}
+
+// The right-click menu's 静音 is checked exactly while the sound is muted, whichever control
+// muted it.
+void PlayerControlsTest::menuShowsMute() {
+  auto* menu = Child<QMenu>("contextMenu");
+  auto* mute = menu->findChild<QAction*>(QStringLiteral("muteAction"));
+  QVERIFY(mute->isCheckable());
+  const auto open = [&] {
+    const QPoint at(pane_->width() / 2, pane_->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane_->mapToGlobal(at));
+    QApplication::sendEvent(pane_.get(), &event);
+    return QTest::qWaitFor([&] { return menu->isVisible(); }, 5000);
+  };
+  const auto choose = [&] {
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(mute).center());
+    return QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000);
+  };
+  QVERIFY(open());
+  QVERIFY(!mute->isChecked());
+  QVERIFY(choose());
+  QVERIFY(pane_->audioOutput()->isMuted());
+  QVERIFY(open());
+  QVERIFY(mute->isChecked());
+  QVERIFY(choose());
+  QVERIFY(!pane_->audioOutput()->isMuted());
+  QTest::mouseClick(Child<QToolButton>("muteButton"), Qt::LeftButton);
+  QVERIFY(pane_->audioOutput()->isMuted());
+  QVERIFY(open());
+  QVERIFY(mute->isChecked());
+  menu->close();
+}
+
+// One pane for a whole session, as the program keeps it: songs one after the other, stop and
+// play again, pause and play, seeks, with what the sink plays measured after every step.
+void PlayerControlsTest::livesLikeTheProgram() {
+  REQUIRE_SOUND();
+  auto* playPause = Child<QToolButton>("playPauseButton");
+  auto* seek = Child<QSlider>("seekSlider");
+  // What the sink plays from 0.4 s to 0.8 s after a step: loud enough and of the tone expected.
+  const auto heard = [&](const char* step, double frequency) {
+    const qint64 at = recording_->Frames();
+    if (!recording_->WaitForMore(0.8)) return false;
+    const std::vector<float> x = recording_->Mono();
+    const qint64 from = at + Frames(0.4), to = at + Frames(0.8);
+    const double rms = sound::Rms(x, from, to);
+    const double band = sound::BandFraction(x, from, to, frequency);
+    qInfo("%s: rms %.4g, share of %.0f Hz %.3g", step, rms, frequency, band);
+    return rms > 0.8 * 0.5 * kSourceRms && band > 0.9;
+  };
+  const auto silent = [&](const char* step) {
+    const qint64 at = recording_->Frames();
+    if (!recording_->WaitForMore(0.8)) return false;
+    const std::vector<float> x = recording_->Mono();
+    const double peak = sound::Peak(x, at + Frames(0.4), at + Frames(0.8));
+    qInfo("%s: peak %.4g", step, peak);
+    return peak < 0.001;
+  };
+  const auto click = [&](int ms) {
+    QTest::mouseClick(seek, Qt::LeftButton, {}, PointFor(seek, ms));
+  };
+
+  pane_->PlayMedia(server_->Url("/long440.wav"));
+  QVERIFY(WaitForPosition(500));
+  QVERIFY(heard("first song", 440));
+  pane_->PlayMedia(server_->Url("/tone550.mp3"));
+  QVERIFY(heard("second song", 550));
+  pane_->PlayMedia(server_->Url("/long660.wav"));
+  QVERIFY(heard("third song", 660));
+  QTest::mouseClick(Child<QToolButton>("stopButton"), Qt::LeftButton);
+  QTRY_COMPARE(pane_->statusText(), kStopped);
+  QVERIFY(silent("stopped"));
+  QTest::mouseClick(playPause, Qt::LeftButton);
+  QVERIFY(heard("played again", 660));
+  QTest::mouseClick(playPause, Qt::LeftButton);
+  QTRY_COMPARE(pane_->statusText(), kPaused);
+  QVERIFY(silent("paused"));
+  QTest::mouseClick(playPause, Qt::LeftButton);
+  QVERIFY(heard("played on", 660));
+  QTRY_VERIFY(pane_->player()->isSeekable());
+  click(6000);
+  QVERIFY(heard("seek forward", 660));
+  click(1000);
+  QVERIFY(heard("seek back", 660));
+
+  QVERIFY(StartSteps(300));
+  click(2100);
+  QVERIFY(heard("seek in a new song", 660));
+  QTest::mouseClick(playPause, Qt::LeftButton);
+  QTRY_COMPARE(pane_->statusText(), kPaused);
+  click(1100);
+  QTest::mouseClick(playPause, Qt::LeftButton);
+  QVERIFY(heard("seek while paused, then play", 550));
+  pane_->player()->stop();
+}
+
+int main(int argc, char** argv) {
+  SelectMediaBackend();
+  QApplication app(argc, argv);
+  PlayerControlsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "PlayerControlsTest.moc"
