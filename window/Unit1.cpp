@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,7 +146,8 @@ void TForm1::ApplyScaledLayout() {
   PlaceControl(Edit1, kEdit1Bounds, measured);
   PlaceControl(Memo1, kMemo1Bounds, measured);
   PlaceControl(wmp1, kWmp1Bounds, measured);
-  wmp1->ScaleControls(qreal(measured) / kFontHeight);
+  // The player's controls follow the font's pixel height, as its texts and the style's sliders do.
+  wmp1->ScaleControls(qreal(QFontInfo(font()).pixelSize()) / kFontHeight);
   PlaceControl(Button1, kButton1Bounds, measured);
   setFixedSize(MulDiv(kClientSize.width(), measured, kFontHeight),
                MulDiv(kClientSize.height(), measured, kFontHeight));

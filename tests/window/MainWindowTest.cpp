@@ -2,6 +2,7 @@
 // against the scripted loopback server, the boxes closed the way a user closes them.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
@@ -18,11 +19,14 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolButton>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -182,6 +186,9 @@ class MainWindowTest : public QObject {
 
   void dpiRule_data();
   void dpiRule();
+  void everyControlIsNamed();
+  void playerControlsScale_data();
+  void playerControlsScale();
 
  private:
   void StartServer(std::vector<Exchange> script);
@@ -833,6 +840,94 @@ void MainWindowTest::dpiRule() {
   const QImage shot = form_->grab().toImage();
   QCOMPARE(shot.size(), client);
   QVERIFY(shot.save(QStringLiteral(ZORVANE_SCREENSHOT_DIR "/MainWindow-%1dpi.png").arg(dpi)));
+}
+
+// What a screen reader says for each control a person works (everything that takes the focus)
+// and for the player's time text; tool tips on the player's own controls only.
+void MainWindowTest::everyControlIsNamed() {
+  const auto accessibleName = [](QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+  };
+  QMap<QString, QString> names;
+  for (QWidget* widget : form_->findChildren<QWidget*>()) {
+    if (widget->isVisible() && widget->focusPolicy() != Qt::NoFocus) {
+      names.insert(widget->objectName(), accessibleName(widget));
+    }
+  }
+  names.insert(QStringLiteral("timeLabel"),
+               accessibleName(form_->findChild<QLabel*>(QStringLiteral("timeLabel"))));
+  const QMap<QString, QString> expected{
+      {QStringLiteral("Edit1"), QStringLiteral("Flash地址")},
+      {QStringLiteral("Button1"), QStringLiteral("确定")},
+      {QStringLiteral("Memo1"), QStringLiteral("分析结果")},
+      {QStringLiteral("playPauseButton"), QStringLiteral("播放")},
+      {QStringLiteral("stopButton"), QStringLiteral("停止")},
+      {QStringLiteral("muteButton"), QStringLiteral("静音")},
+      {QStringLiteral("seekSlider"), QStringLiteral("播放进度")},
+      {QStringLiteral("volumeSlider"), QStringLiteral("音量")},
+      {QStringLiteral("timeLabel"), QStringLiteral("播放时间")},
+  };
+  QCOMPARE(names, expected);
+
+  for (const char* name :
+       {"playPauseButton", "stopButton", "muteButton", "seekSlider", "volumeSlider"}) {
+    auto* control = form_->wmp1->findChild<QWidget*>(QString::fromLatin1(name));
+    QCOMPARE(control->toolTip(), accessibleName(control));
+  }
+  for (QWidget* control :
+       {static_cast<QWidget*>(form_->Label1), static_cast<QWidget*>(form_->Edit1),
+        static_cast<QWidget*>(form_->Memo1), static_cast<QWidget*>(form_->Button1)}) {
+    QVERIFY2(control->toolTip().isEmpty(), qPrintable(control->objectName()));
+  }
+}
+
+void MainWindowTest::playerControlsScale_data() {
+  QTest::addColumn<int>("dpi");
+  QTest::addColumn<double>("factor");  // the window's rule: the font's pixel height over 12
+  QTest::newRow("dpi96") << 96 << 1.0;
+  QTest::newRow("dpi144") << 144 << 1.5;
+}
+
+// Run under a desktop of the row's dpi (ctest names the row): the player's controls are the
+// sizes they have at 96 dpi times the window's scale.
+void MainWindowTest::playerControlsScale() {
+  QFETCH(int, dpi);
+  QFETCH(double, factor);
+  QCOMPARE(qRound(form_->screen()->logicalDotsPerInchY()), dpi);
+  const auto scaled = [factor](int pixels) { return qRound(pixels * factor); };
+  QWidget* pane = form_->wmp1;
+  for (const char* name : {"playPauseButton", "stopButton", "muteButton"}) {
+    auto* button = pane->findChild<QToolButton*>(QString::fromLatin1(name));
+    QCOMPARE(button->size(), QSize(scaled(24), scaled(24)));
+    QCOMPARE(button->iconSize(), QSize(scaled(16), scaled(16)));
+    // The pixmap drawn fills the icon size (Qt never scales a pixmap up by itself).
+    const QSize drawn = button->icon().actualSize(button->iconSize());
+    QCOMPARE(std::max(drawn.width(), drawn.height()), button->iconSize().width());
+  }
+  auto* volume = pane->findChild<QSlider*>(QStringLiteral("volumeSlider"));
+  QCOMPARE(volume->width(), scaled(80));
+  for (QSlider* slider : {volume, pane->findChild<QSlider*>(QStringLiteral("seekSlider"))}) {
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderHandle, slider);
+    qInfo("%s: handle %dx%d, height %d", qPrintable(slider->objectName()), handle.width(),
+          handle.height(), slider->height());
+    // The style rounds 15 × 1.5 down.
+    for (const int pixels : {handle.width(), handle.height(), slider->height()}) {
+      QVERIFY2(std::abs(pixels - 15 * factor) < 1, qPrintable(slider->objectName()));
+    }
+  }
+  for (const char* name : {"timeLabel", "statusLabel"}) {
+    auto* label = pane->findChild<QLabel*>(QString::fromLatin1(name));
+    QCOMPARE(QFontInfo(label->font()).pixelSize(), scaled(12));
+  }
+  QVERIFY(form_->grab().toImage().save(
+      QStringLiteral(ZORVANE_SCREENSHOT_DIR "/PlayerControls-%1dpi.png").arg(dpi)));
 }
 
 int main(int argc, char** argv) {
