@@ -306,11 +306,20 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     const qsizetype start = lines_.LineStart(target);
     MoveCaret(std::min(start + column, lines_.LineEnd(target)), shift);
   };
+  // With Ctrl, Left and Right go by words within the line, and over the line break at its ends.
+  auto byWord = [&](bool forward) {
+    QTextLayout layout;
+    LayOut(layout, line);
+    const int at = static_cast<int>(column);
+    const int to = forward ? layout.nextCursorPosition(at, QTextLayout::SkipWords)
+                           : layout.previousCursorPosition(at, QTextLayout::SkipWords);
+    return to == at ? caret_ + (forward ? 1 : -1) : lines_.LineStart(line) + to;
+  };
   switch (event->key()) {
     case Qt::Key_Left:
-      return MoveCaret(caret_ - 1, shift);
+      return MoveCaret(control ? byWord(false) : caret_ - 1, shift);
     case Qt::Key_Right:
-      return MoveCaret(caret_ + 1, shift);
+      return MoveCaret(control ? byWord(true) : caret_ + 1, shift);
     case Qt::Key_Up:
       return toLine(line - 1);
     case Qt::Key_Down:

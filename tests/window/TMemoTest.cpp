@@ -111,6 +111,14 @@ void TMemoTest::keyboardSelection_data() {
   QTest::newRow("Ctrl+End, Shift+Up, Shift+Home")
       << QList<int>{control | Qt::Key_End, shift | Qt::Key_Up, shift | Qt::Key_Home} << "图片\n";
   QTest::newRow("Ctrl+A") << QList<int>{control | Qt::Key_A} << "abc\nde\n图片\n";
+  QTest::newRow("Ctrl+Shift+Right by words, over the line break")
+      << QList<int>{control | shift | Qt::Key_Right, control | shift | Qt::Key_Right,
+                    control | shift | Qt::Key_Right}
+      << "abc\nde";
+  QTest::newRow("Ctrl+End, Ctrl+Shift+Left twice")
+      << QList<int>{control | Qt::Key_End, control | shift | Qt::Key_Left,
+                    control | shift | Qt::Key_Left}
+      << "图片\n";
   QTest::newRow("typing selects nothing") << QList<int>{Qt::Key_X, shift | Qt::Key_Y} << "";
 }
 
