@@ -9,11 +9,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "AnsiText.h"
 #include "MemoAccessible.h"
@@ -124,8 +126,6 @@ void TMemo::LayOut(QTextLayout& layout, int line) const {
   layout.endLayout();
 }
 
-int TMemo::LineHeight() const { return std::max(1, QFontMetrics(font()).height()); }
-
 int TMemo::LinesInView() const {
   return std::max(1, (viewport()->height() - 2 * kMargin) / LineHeight());
 }
@@ -231,39 +231,47 @@ void TMemo::UpdateScrollBars() {
 
 void TMemo::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
-  painter.setPen(palette().color(QPalette::Text));
   const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
   const qsizetype from = std::min(anchor_, caret_);
   const qsizetype to = std::max(anchor_, caret_);
-  const int height = viewport()->height();
-  laidOut_ = 0;
-  for (int line = verticalScrollBar()->value(); line < lines_.LineCount(); ++line) {
-    const QPointF origin = LineOrigin(line);
-    if (origin.y() >= height) break;
-    QTextLayout layout;
+  const int first = verticalScrollBar()->value();
+  int last = first;
+  while (last < lines_.LineCount() && LineOrigin(last).y() < viewport()->height()) ++last;
+  laidOut_ = last - first;
+  std::vector<QTextLayout> layouts(static_cast<std::size_t>(laidOut_));
+  // The selection no taller than the step, the text drawn in each colour clipped to its part: a
+  // descender that reaches into the next line (below a short step) takes the colour it is on.
+  QRegion selected;
+  for (int line = first; line < last; ++line) {
+    QTextLayout& layout = layouts[static_cast<std::size_t>(line - first)];
     LayOut(layout, line);
-    ++laidOut_;
     const qsizetype start = lines_.LineStart(line);
     const qsizetype end = lines_.LineEnd(line);
-    QList<QTextLayout::FormatRange> selections;
-    if (from < to && from <= end && to > start) {
-      QTextLayout::FormatRange range;
-      range.start = static_cast<int>(std::max(from, start) - start);
-      range.length = static_cast<int>(std::min(to, end) - start) - range.start;
-      range.format.setBackground(palette().brush(group, QPalette::Highlight));
-      range.format.setForeground(palette().brush(group, QPalette::HighlightedText));
-      selections.append(range);
-      // A selected line break shows as a little space after the line, as in Qt's views.
-      if (to > end && end < lines_.Text().size()) {
-        const qreal x = layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
-        const qreal space = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
-        painter.fillRect(QRectF(origin.x() + x, origin.y(), space, LineHeight()),
-                         palette().brush(group, QPalette::Highlight));
-      }
-    }
-    layout.draw(&painter, origin, selections);
-    if (hasFocus() && caret_ >= start && caret_ <= end)
-      layout.drawCursor(&painter, origin, static_cast<int>(caret_ - start), 1);
+    if (from >= to || from > end || to <= start || layout.lineCount() == 0) continue;
+    const qreal left = layout.lineAt(0).cursorToX(static_cast<int>(std::max(from, start) - start));
+    qreal right = layout.lineAt(0).cursorToX(static_cast<int>(std::min(to, end) - start));
+    // A selected line break shows as a little space after the line, as in Qt's views.
+    if (to > end && end < lines_.Text().size())
+      right += QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
+    const QPointF origin = LineOrigin(line);
+    selected += QRectF(origin.x() + left, origin.y(), right - left, LineHeight()).toAlignedRect();
+  }
+  for (const QRect& rect : selected)
+    painter.fillRect(rect, palette().brush(group, QPalette::Highlight));
+  const std::pair<QColor, QRegion> parts[] = {
+      {palette().color(QPalette::Text), QRegion(viewport()->rect()) - selected},
+      {palette().color(group, QPalette::HighlightedText), selected}};
+  for (const auto& [colour, region] : parts) {
+    painter.setClipRegion(region);
+    painter.setPen(colour);
+    for (int line = first; line < last && !region.isEmpty(); ++line)
+      layouts[static_cast<std::size_t>(line - first)].draw(&painter, LineOrigin(line));
+  }
+  const int line = lines_.LineOf(caret_);
+  if (hasFocus() && line >= first && line < last) {
+    painter.setClipRect(QRectF(0, LineOrigin(line).y(), viewport()->width(), LineHeight()));
+    layouts[static_cast<std::size_t>(line - first)].drawCursor(
+        &painter, LineOrigin(line), static_cast<int>(caret_ - lines_.LineStart(line)), 1);
   }
 }
 

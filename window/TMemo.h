@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QRect>
 #include <QString>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,14 @@ class TMemo : public QAbstractScrollArea {
   qsizetype PositionAt(const QPoint& point) const;
   // Selects from anchor to position (the caret), and shows the caret.
   void Select(qsizetype anchor, qsizetype position);
+  // Steps the lines by pixels instead of the font's line height (0, at first: by the font's), so
+  // that a font whose Latin face has a taller line than the Chinese face it is laid out for shows
+  // as many lines as that face's cell gives.
+  void SetLineStep(int pixels) {
+    lineStep_ = std::max(0, pixels);
+    UpdateScrollBars();
+    viewport()->update();
+  }
   // Long lines are never wrapped.
   QPlainTextEdit::LineWrapMode lineWrapMode() const { return QPlainTextEdit::NoWrap; }
   // Lines laid out for the last paint (the ones in view): what painting costs.
@@ -111,7 +120,8 @@ class TMemo : public QAbstractScrollArea {
 
   void LayOut(QTextLayout& layout, int line) const;
 
-  int LineHeight() const;
+  // The step from one line to the next.
+  int LineHeight() const { return lineStep_ > 0 ? lineStep_ : std::max(1, fontMetrics().height()); }
   int LinesInView() const;
   QPointF LineOrigin(int line) const;  // viewport coordinates of a line's top left
   void MoveCaret(qsizetype position, bool keepAnchor);
@@ -124,7 +134,8 @@ class TMemo : public QAbstractScrollArea {
   int batches_ = 0;
   bool pending_ = false;  // appended inside a batch, not yet shown
 
-  MemoLines lines_;  // what the pane shows
+  MemoLines lines_;   // what the pane shows
+  int lineStep_ = 0;  // 0: the font's line height
 
   qsizetype anchor_ = 0;
   qsizetype caret_ = 0;

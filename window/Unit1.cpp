@@ -145,6 +145,7 @@ void TForm1::ApplyScaledLayout() {
   PlaceControl(Label1, kLabel1Bounds, measured);
   PlaceControl(Edit1, kEdit1Bounds, measured);
   PlaceControl(Memo1, kMemo1Bounds, measured);
+  Memo1->SetLineStep(measured);  // as many lines as in 宋体, whatever the Latin face's line
   PlaceControl(wmp1, kWmp1Bounds, measured);
   // The player's controls follow the font's pixel height, as its texts and the style's sliders do.
   wmp1->ScaleControls(qreal(QFontInfo(font()).pixelSize()) / kFontHeight);

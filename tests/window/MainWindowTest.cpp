@@ -837,6 +837,11 @@ void MainWindowTest::dpiRule() {
   for (qsizetype i = 0; i < widgets.size(); ++i) {
     QCOMPARE(widgets[i]->geometry(), controls[i]);
   }
+  // The results pane steps its lines by 宋体's cell, as the layout does: the Latin face's taller
+  // line leaves it as many lines as before (the pane keeps 4 pixels round its text).
+  const zorvane::TMemo* pane = form_->Memo1;
+  QCOMPARE(pane->verticalScrollBar()->pageStep(),
+           (pane->viewport()->height() - 2 * 4) / fontPixels);
   const QImage shot = form_->grab().toImage();
   QCOMPARE(shot.size(), client);
   QVERIFY(shot.save(QStringLiteral(ZORVANE_SCREENSHOT_DIR "/MainWindow-%1dpi.png").arg(dpi)));

@@ -1,10 +1,12 @@
 // The results pane's control on its own: selection with the mouse and the keyboard, the copied
-// text, the scroll ranges, the menu, and that it lays out only the lines in view.
+// text, the scroll ranges, the menu, that it lays out only the lines in view, and descenders
+// that reach below a line step shorter than the font's line.
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
@@ -12,9 +14,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <cmath>
 #include <string>
 
 #include "TMemo.h"
+#include "WindowFont.h"
 
 using zorvane::TMemo;
 
@@ -44,6 +48,8 @@ class TMemoTest : public QObject {
   void laysOutOnlyTheLinesInView();
   void menuCopiesAndSelectsAll();
   void readableByAssistiveTechnology();
+  void descendersShowBelowAShortStep_data();
+  void descendersShowBelowAShortStep();
 
  private:
   // The middle of character column of line, in viewport coordinates (the pane scrolled to 0).
@@ -235,6 +241,51 @@ void TMemoTest::readableByAssistiveTechnology() {
   const QRect second = text->characterRect(5);  // 图
   QVERIFY(second.width() > 1);
   QCOMPARE(text->offsetAtPoint(second.topLeft() + QPoint(second.width() / 4, 2)), 5);
+}
+
+void TMemoTest::descendersShowBelowAShortStep_data() {
+  QTest::addColumn<bool>("all");  // the line below selected too
+  QTest::newRow("the line below not selected") << false;
+  QTest::newRow("the line below selected") << true;
+}
+
+// The window's font has a taller Latin line than the 宋体 cell that its lines step by, so the
+// descenders of a selected line reach into the line below: they show there, in the colour of the
+// line's text on the background, or in the selection's colour on that line's selection.
+void TMemoTest::descendersShowBelowAShortStep() {
+  QFETCH(bool, all);
+  const QFont font = zorvane::WindowFont(12);
+  memo_->setFont(font);
+  const int step = QFontMetrics(zorvane::SongFace(font)).height();
+  QVERIFY(step < QFontMetrics(font).height());
+  memo_->SetLineStep(step);
+  const QString descending = QStringLiteral(" pgjpgjpgj");  // the blank carries no ink
+  memo_->SetText(descending.toStdString() + "\r\nxxxxxxxxxxxx");
+  QTest::keyClick(memo_, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(memo_, Qt::Key_Down, Qt::ShiftModifier);  // the first line and its break
+  if (all) memo_->selectAll();
+  const QImage shot = memo_->viewport()->grab().toImage();
+  // Ink: a pixel at least two thirds of the way from the background's colour to the text's.
+  const QPalette::ColorGroup group = memo_->hasFocus() ? QPalette::Active : QPalette::Inactive;
+  const QPalette& palette = memo_->palette();
+  const QColor text = palette.color(group, all ? QPalette::HighlightedText : QPalette::Text);
+  const QColor background = palette.color(group, all ? QPalette::Highlight : QPalette::Base);
+  auto distance = [](const QColor& a, const QColor& b) {
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+  };
+  // The first two rows of the line below, where its x's carry no ink; the caret left out. Nine
+  // descenders reach there (9 pixels of ink at 12 pixels); a third of them is enough.
+  const int band = kMargin + step;
+  const int width = QFontMetrics(font).horizontalAdvance(descending);
+  const QRect caret = memo_->cursorRect().adjusted(-1, 0, 1, 0);
+  int ink = 0;
+  for (int y = band; y < band + 2; ++y) {
+    for (int x = kMargin; x < kMargin + width; ++x) {
+      const QColor pixel = shot.pixelColor(x, y);
+      ink += !caret.contains(x, y) && distance(pixel, text) * 2 < distance(pixel, background);
+    }
+  }
+  QVERIFY2(ink >= 3, qPrintable(QStringLiteral("%1 pixels of the descenders").arg(ink)));
 }
 
 int main(int argc, char** argv) {
