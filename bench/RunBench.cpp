@@ -26,6 +26,7 @@
 #include "Seconds.h"
 #include "TMemo.h"
 #include "Unit1.h"
+#include "Unit1ForTests.h"
 
 namespace zorvane::bench {
 namespace {
@@ -64,7 +65,7 @@ void Zorvane(benchmark::State& state, const Album* album, bool again) {
   settings.host = "127.0.0.1";
   settings.port = server.port();
   auto form = std::make_unique<TForm1>();
-  form->SetRequestSettings(settings);
+  SetRequestSettings(*form, settings);
   form->show();
   if (!QTest::qWaitForWindowExposed(form.get())) {
     state.SkipWithError("the window was not shown");

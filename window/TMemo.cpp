@@ -19,6 +19,7 @@
 
 #include "AnsiText.h"
 #include "MemoAccessible.h"
+#include "testing/TMemoForTests.h"
 
 namespace zorvane {
 
@@ -411,5 +412,7 @@ void TMemo::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   viewport()->update();
 }
+
+int LinesLaidOut(const TMemo& memo) { return memo.laidOut_; }
 
 }  // namespace zorvane

@@ -89,8 +89,6 @@ class TMemo : public QAbstractScrollArea {
   }
   // Long lines are never wrapped.
   QPlainTextEdit::LineWrapMode lineWrapMode() const { return QPlainTextEdit::NoWrap; }
-  // Lines laid out for the last paint (the ones in view): what painting costs.
-  int LinesLaidOut() const { return laidOut_; }
 
  public slots:
   void selectAll();
@@ -140,7 +138,9 @@ class TMemo : public QAbstractScrollArea {
   qsizetype anchor_ = 0;
   qsizetype caret_ = 0;
   bool selecting_ = false;  // a mouse button is down inside the pane
-  int laidOut_ = 0;
+  int laidOut_ = 0;         // lines laid out for the last paint
+
+  friend int LinesLaidOut(const TMemo& memo);  // for tests
 };
 
 }  // namespace zorvane

@@ -23,6 +23,7 @@
 #include "TMemo.h"
 #include "WindowFont.h"
 #include "WindowTexts.h"
+#include "testing/Unit1ForTests.h"
 #include "zorvane/BuildConfig.h"
 
 namespace zorvane {
@@ -186,5 +187,9 @@ void TForm1::ClearResults() {
 void TForm1::AddResultLine(const std::string& text) { Memo1->Append(text + "\r\n"); }
 
 void TForm1::PlayMedia(const std::string& address) { wmp1->PlayMedia(address); }
+
+void SetRequestSettings(TForm1& form, const RequestSettings& settings) {
+  form.requestSettings_ = settings;
+}
 
 }  // namespace zorvane

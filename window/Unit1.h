@@ -48,13 +48,12 @@ class TForm1 : public QWidget, public AnalysisHost {
   void AddResultLine(const std::string& text) override;
   void PlayMedia(const std::string& address) override;
 
-  // Lets tests send the run's request elsewhere (a loopback server) with shorter waits.
-  void SetRequestSettings(const RequestSettings& settings) { requestSettings_ = settings; }
-
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  friend void SetRequestSettings(TForm1& form, const RequestSettings& settings);  // for tests
+
   void ApplyScaledLayout();
 
   RequestSettings requestSettings_;

@@ -43,6 +43,7 @@
 #include "SystemTexts.h"
 #include "TMemo.h"
 #include "Unit1.h"
+#include "Unit1ForTests.h"
 #include "WindowFont.h"
 #include "WindowTexts.h"
 #include "zorvane/BuildConfig.h"
@@ -219,7 +220,7 @@ void MainWindowTest::StartServer(std::vector<Exchange> script) {
   settings.connectTimeout = 5s;
   settings.idleTimeout = 5s;
   settings.totalTimeout = 10s;
-  form_->SetRequestSettings(settings);
+  zorvane::SetRequestSettings(*form_, settings);
 }
 
 // Types the address as a user would and clicks the run button.

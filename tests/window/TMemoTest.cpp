@@ -18,8 +18,10 @@
 #include <string>
 
 #include "TMemo.h"
+#include "TMemoForTests.h"
 #include "WindowFont.h"
 
+using zorvane::LinesLaidOut;
 using zorvane::TMemo;
 
 namespace {
@@ -170,9 +172,9 @@ void TMemoTest::laysOutOnlyTheLinesInView() {
   for (const int first : {0, 50'000, 100'001 - inView}) {
     memo_->verticalScrollBar()->setValue(first);
     memo_->viewport()->repaint();
-    QVERIFY2(memo_->LinesLaidOut() <= inView + 2,  // with the two partly shown
-             qPrintable(QStringLiteral("%1: %2").arg(first).arg(memo_->LinesLaidOut())));
-    QVERIFY(memo_->LinesLaidOut() >= qMin(inView, 100'001 - first));
+    QVERIFY2(LinesLaidOut(*memo_) <= inView + 2,  // with the two partly shown
+             qPrintable(QStringLiteral("%1: %2").arg(first).arg(LinesLaidOut(*memo_))));
+    QVERIFY(LinesLaidOut(*memo_) >= qMin(inView, 100'001 - first));
   }
   // What is in view is what is drawn: the middle of the text, not its start.
   memo_->verticalScrollBar()->setValue(50'000);
