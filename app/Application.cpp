@@ -2,10 +2,13 @@
 
 #include <cxxabi.h>
 
+#include <QEvent>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QWindow>
 #include <cstdlib>
+#include <functional>
 #include <typeinfo>
 
 #include "AnsiText.h"
@@ -27,6 +30,36 @@ int& PrepareQt(int& argc) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   return argc;
 }
+
+// Calls then once, after the window's first expose has been handled (its first paint is done).
+class AfterFirstExpose : public QObject {
+ public:
+  AfterFirstExpose(QWindow* window, std::function<void()> then)
+      : QObject(window), window_(window), then_(std::move(then)) {
+    if (window_->isExposed()) {
+      Queue();
+    } else {
+      window_->installEventFilter(this);
+    }
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+      window_->removeEventFilter(this);
+      Queue();
+    }
+    return false;
+  }
+
+ private:
+  void Queue() {
+    QMetaObject::invokeMethod(
+        this, [this] { then_(); }, Qt::QueuedConnection);
+  }
+
+  QWindow* window_;
+  std::function<void()> then_;
+};
 
 }  // namespace
 
@@ -57,6 +90,20 @@ int TApplication::Run() {
   }
   form_->show();
   form_->activateWindow();
+  // The window is painted first; the media player, whose framework takes longer to start than
+  // the window (most of all on a first start, when GStreamer builds its plug-in registry), is
+  // made right after. Should that fail, the window goes and the start-up failure report ends
+  // the program, as when the backend is missing altogether.
+  new AfterFirstExpose(form_->windowHandle(), [this] {
+    try {
+      form_->wmp1->CreatePlayer();
+    } catch (const std::exception& failure) {
+      form_->hide();
+      setQuitOnLastWindowClosed(false);
+      ShowStartupFailure(failure);
+      exit(1);
+    }
+  });
   const int code = exec();
   form_.reset();
   ResponseText.Clear();

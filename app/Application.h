@@ -30,8 +30,9 @@ class TApplication : private ProgramArguments, public QApplication, public Excep
   explicit TApplication(const char* programName);
   ~TApplication() override;
 
-  // Creates Form1, shows it and runs the loop until the window closes. Returns the exit code:
-  // 0 after a normal close, 1 when the window could not be built (after the start-up report).
+  // Creates Form1, shows it, makes its media player and runs the loop until the window closes.
+  // Returns the exit code: 0 after a normal close, 1 when the window or its player could not be
+  // made (after the start-up report).
   int Run();
 
   // The standard error report: the failure's text in a box captioned with the program's title.

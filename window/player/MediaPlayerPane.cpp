@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "AnsiText.h"
 #include "Failure.h"
@@ -81,15 +82,10 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
   setObjectName(QStringLiteral("wmp1"));
   setFixedSize(kDesignSize);
 
+  // The cheap check, before the window is shown; the player itself is made later (CreatePlayer).
   const QString backend = qEnvironmentVariable(kBackendVariable);
   if (!MediaBackendInstalled(backend)) throw Failure(ToAnsi(NoBackendText(backend)));
-  auto* player = new QMediaPlayer(this);
-  if (!player->isAvailable()) throw Failure(ToAnsi(NoBackendText(backend)));
-  PlaySoundSinksUnslaved();
-  audioOutput_ = new QAudioOutput(this);
   const int volume = std::clamp(settings_.volume, 0, 100);
-  audioOutput_->setVolume(volume / 100.0f);
-  audioOutput_->setMuted(settings_.mute);
 
   controls_ = new PlayerControls(this);
   controls_->setFullControls(settings_.uiMode == PlayerUiMode::Full);
@@ -115,32 +111,62 @@ MediaPlayerPane::MediaPlayerPane(const PlayerSettings& settings, QWidget* parent
     }
   });
   connect(stopAction, &QAction::triggered, this, &MediaPlayerPane::stop);
-  connect(muteAction_, &QAction::triggered, audioOutput_, &QAudioOutput::setMuted);
+  connect(muteAction_, &QAction::triggered, this,
+          [this](bool muted) { Output()->setMuted(muted); });
   setContextMenuPolicy(settings_.enableContextMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
 
   // What the person asks for, done on the player; what the player does, shown by the controls.
   connect(controls_, &PlayerControls::play, this, &MediaPlayerPane::play);
-  connect(controls_, &PlayerControls::pause, this, [this] { player_->pause(); });
+  connect(controls_, &PlayerControls::pause, this, [this] {
+    if (player_ != nullptr) player_->pause();
+  });
   connect(controls_, &PlayerControls::stop, this, &MediaPlayerPane::stop);
-  connect(controls_, &PlayerControls::seek, this, [this](qint64 ms) { player_->setPosition(ms); });
-  connect(controls_, &PlayerControls::changeVolume, audioOutput_,
-          [this](int percent) { audioOutput_->setVolume(percent / 100.0f); });
-  connect(controls_, &PlayerControls::changeMuting, audioOutput_, &QAudioOutput::setMuted);
-  connect(audioOutput_, &QAudioOutput::mutedChanged, this, &MediaPlayerPane::updateMuted);
-  connect(audioOutput_, &QAudioOutput::volumeChanged, controls_,
-          [this](float level) { controls_->setVolume(qRound(level * 100)); });
+  connect(controls_, &PlayerControls::seek, this, [this](qint64 ms) {
+    if (player_ != nullptr) player_->setPosition(ms);
+  });
+  connect(controls_, &PlayerControls::changeVolume, this,
+          [this](int percent) { Output()->setVolume(percent / 100.0f); });
+  connect(controls_, &PlayerControls::changeMuting, this,
+          [this](bool muted) { Output()->setMuted(muted); });
 
-  AttachPlayer(player);
-  updateMuted(audioOutput_->isMuted());
+  updateMuted(settings_.mute);
   updateStatus();
-
+  // A pane that starts with a song needs its player at once.
   if (!settings_.url.empty()) {
+    CreatePlayer();
     const SongAddress song = ParseSongAddress(settings_.url);
     addressProblem_ = song.problem;
     player_->setSource(song.url);
     if (settings_.autoStart && !song.url.isEmpty()) player_->play();
     updateStatus();
   }
+}
+
+void MediaPlayerPane::CreatePlayer() {
+  if (player_ != nullptr) return;
+  auto player = std::make_unique<QMediaPlayer>(this);
+  if (!player->isAvailable()) {
+    throw Failure(ToAnsi(NoBackendText(qEnvironmentVariable(kBackendVariable))));
+  }
+  PlaySoundSinksUnslaved();
+  audioOutput_ = new QAudioOutput(this);
+  audioOutput_->setVolume(std::clamp(settings_.volume, 0, 100) / 100.0f);
+  audioOutput_->setMuted(settings_.mute);
+  connect(audioOutput_, &QAudioOutput::mutedChanged, this, &MediaPlayerPane::updateMuted);
+  connect(audioOutput_, &QAudioOutput::volumeChanged, controls_,
+          [this](float level) { controls_->setVolume(qRound(level * 100)); });
+  AttachPlayer(player.release());
+  updateStatus();
+}
+
+QMediaPlayer* MediaPlayerPane::player() {
+  CreatePlayer();
+  return player_;
+}
+
+QAudioOutput* MediaPlayerPane::Output() {
+  CreatePlayer();
+  return audioOutput_;
 }
 
 MediaPlayerPane::~MediaPlayerPane() {
@@ -172,6 +198,7 @@ void MediaPlayerPane::AttachPlayer(QMediaPlayer* player) {
 }
 
 void MediaPlayerPane::PlayMedia(const std::string& address) {
+  CreatePlayer();
   const SongAddress song = ParseSongAddress(address);
   addressProblem_ = song.problem;
   // A text that is no address still replaces the song: the player is emptied and the status
@@ -186,22 +213,23 @@ void MediaPlayerPane::OpenAndPlay(const QUrl& source) {
 }
 
 void MediaPlayerPane::Open(const QUrl& source) {
-  if (!firstError_.isNull()) {
-    // After an error Qt 6.4's GStreamer pipeline never completes a state change: every
-    // setSource, stop or pause on it waits out a 1 s timeout. A fresh player starts at once.
+  if (!player_->source().isEmpty() || !firstError_.isNull()) {
+    // Each song gets a player of its own. A new source on the old player waits until its
+    // pipeline has stopped, and a pipeline that has failed never answers: after an address that
+    // refused its connection a moment ago (before Qt has told us), every setSource, stop or
+    // pause waits out Qt 6.4's 1 s timeout. Deleting a player takes a few milliseconds, failed
+    // or not.
     firstError_ = QString();
-    QMediaPlayer* failed = player_;
-    failed->disconnect(this);
-    delete failed;
+    QMediaPlayer* previous = player_;
+    previous->disconnect(this);
+    delete previous;
     AttachPlayer(new QMediaPlayer(this));
   }
-  // QMediaPlayer ignores a source equal to the current one; the address must still be opened
-  // afresh.
-  if (source == player_->source()) player_->setSource(QUrl());
   player_->setSource(source);
 }
 
 void MediaPlayerPane::stop() {
+  if (player_ == nullptr) return;
   // A failed song plays nothing; stopping its pipeline would only wait out Qt's 1 s timeout.
   if (!firstError_.isNull()) return;
   player_->stop();
@@ -218,10 +246,12 @@ void MediaPlayerPane::contextMenuEvent(QContextMenuEvent* event) {
 
 bool MediaPlayerPane::Playing() const {
   // A failed song plays nothing, whatever state Qt leaves the player in.
-  return firstError_.isNull() && player_->playbackState() == QMediaPlayer::PlayingState;
+  return player_ != nullptr && firstError_.isNull() &&
+         player_->playbackState() == QMediaPlayer::PlayingState;
 }
 
 void MediaPlayerPane::play() {
+  if (player_ == nullptr) return;  // no song was given yet
   if (!firstError_.isNull()) {
     // Play after a failure tries the address again.
     if (!player_->source().isEmpty()) OpenAndPlay(player_->source());
@@ -249,7 +279,8 @@ void MediaPlayerPane::updateMuted(bool muted) {
 
 void MediaPlayerPane::updateStatus() {
   QString text;
-  const QMediaPlayer::MediaStatus media = player_->mediaStatus();
+  const QMediaPlayer::MediaStatus media =
+      player_ != nullptr ? player_->mediaStatus() : QMediaPlayer::NoMedia;
   if (!addressProblem_.isEmpty()) {
     text = kCannotPlay + QStringLiteral("：") + addressProblem_;
   } else if (!firstError_.isNull()) {

@@ -27,7 +27,7 @@ class MediaPlayerPane : public QWidget {
   Q_OBJECT
 
  public:
-  // Throws Failure when the multimedia backend is not available.
+  // Throws Failure when no multimedia backend is installed (a check that loads none).
   explicit MediaPlayerPane(const PlayerSettings& settings, QWidget* parent = nullptr);
   ~MediaPlayerPane() override;
 
@@ -40,9 +40,15 @@ class MediaPlayerPane : public QWidget {
   // The controls' sizes times factor (the window's layout scale; 1 at 96 pixels per inch).
   void ScaleControls(qreal factor);
 
-  // For tests: the parts behind the pane and what it shows.
-  QMediaPlayer* player() const { return player_; }
-  QAudioOutput* audioOutput() const { return audioOutput_; }
+  // Makes the media player and its sound output, once; throws Failure when the backend cannot.
+  // Starting the media framework (its plug-in registry, the sound server) takes longer than
+  // the window's first paint, so the application calls this once the window is on screen;
+  // until then, whatever needs the player (PlayMedia, the volume) makes it first.
+  void CreatePlayer();
+
+  // For tests: the parts behind the pane (made now if not yet) and what it shows.
+  QMediaPlayer* player();
+  QAudioOutput* audioOutput() { return Output(); }
   QString statusText() const;
 
  signals:
@@ -54,7 +60,8 @@ class MediaPlayerPane : public QWidget {
  private:
   // Wires a new player to the pane's output and controls.
   void AttachPlayer(QMediaPlayer* player);
-  // Sets source afresh (a failed player is replaced first).
+  QAudioOutput* Output();
+  // Gives the player source, on a new player when the present one has had a song.
   void Open(const QUrl& source);
   void OpenAndPlay(const QUrl& source);
   bool Playing() const;

@@ -1,16 +1,21 @@
-// One pane living as the program's does: song after song in one process, each paused, its handle
-// dragged to another place and played again, with the sound on the null sink measured after each
-// step. GStreamer's sound sink, left slaved to the pipeline clock, went silent after such a seek
-// in about one round in four (the status said 正在播放, the clock crawled); a fresh process per
-// test hid it.
+// One pane living as the program's does, song after song in one process.
+// - Each song paused, its handle dragged to another place and played again, with the sound on the
+//   null sink measured after each round. GStreamer's sound sink, left slaved to the pipeline
+//   clock, went silent after such a seek in about one round in four (the status said 正在播放,
+//   the clock crawled); a fresh process per test hid it.
+// - A song given right after one whose address refused the connection, before the pane has
+//   heard of the refusal.
 #include <QApplication>
+#include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QMediaPlayer>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include "MediaPlayerPane.h"
 #include "SinkRecording.h"
@@ -35,6 +40,7 @@ class PlayerSessionTest : public QObject {
 
  private slots:
   void pauseDragPlayKeepsSound();
+  void newSongRightAfterARefusedOne();
 };
 
 void PlayerSessionTest::pauseDragPlayKeepsSound() {
@@ -97,6 +103,29 @@ void PlayerSessionTest::pauseDragPlayKeepsSound() {
              qPrintable(QStringLiteral("round %1: %2 Hz").arg(round).arg(heard)));
     QVERIFY2(advanced > 0.7,
              qPrintable(QStringLiteral("round %1: clock %2").arg(round).arg(advanced)));
+  }
+  pane.player()->stop();
+}
+
+void PlayerSessionTest::newSongRightAfterARefusedOne() {
+  // A run right after a run whose song address refuses connections: the refusal has reached the
+  // pipeline but not yet the pane (no event was handled in between), so its player still looks
+  // healthy. Giving that pipeline a new source would hold the window for Qt's 1 s timeout.
+  ToneServer server;
+  server.Serve("/tone.wav", MakeWav({{440, 2}}), "audio/wav");
+  MediaPlayerPane pane(StoredPlayerSettings());
+  pane.audioOutput()->setMuted(true);
+  pane.show();
+  for (int round = 0; round < 3; ++round) {
+    pane.PlayMedia("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/song.mp3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the refusal, unhandled
+    QElapsedTimer held;
+    held.start();
+    pane.PlayMedia(server.Url("/tone.wav"));
+    const qint64 heldMs = held.elapsed();
+    qInfo("round %d: PlayMedia held the window %lld ms", round, heldMs);
+    QVERIFY2(heldMs < 500, qPrintable(QString::number(heldMs)));
+    QTRY_COMPARE_WITH_TIMEOUT(pane.statusText(), QStringLiteral("正在播放"), 10000);
   }
   pane.player()->stop();
 }
