@@ -20,6 +20,7 @@
 
 #include "AlbumReply.h"
 #include "BenchMode.h"
+#include "MediaPlayerPane.h"
 #include "PlayDataRequest.h"
 #include "ResponseScanner.h"
 #include "ScriptedServer.h"
@@ -71,6 +72,7 @@ void Zorvane(benchmark::State& state, const Album* album, bool again) {
     state.SkipWithError("the window was not shown");
     return;
   }
+  form->wmp1->CreatePlayer();  // as the program does after the first expose
   form->Edit1->setText(QStringLiteral("http://www.example.com/photo/p_bench.swf"));
   if (again) {
     server.Add(test::Reply(album->response));
