@@ -42,41 +42,43 @@ QString MemoLines::LineText(int line) const {
 }
 
 void MemoLines::IndexFrom(qsizetype from) {
-  const qsizetype size = text_.size();
-  const QChar* text = text_.constData();
-  qsizetype start = from;
-  for (qsizetype i = from; i < size; ++i) {
-    if (text[i] != u'\n') continue;
-    widest_ = std::max(widest_, Width(start, i));
-    start = i + 1;
-    starts_.push_back(start);
-  }
-  widest_ = std::max(widest_, Width(start, size));
-}
-
-// The sum of the characters' advances: no kerning, so a font that kerns may come out a pixel or
-// two wider than drawn. Only the horizontal scroll range depends on it.
-qreal MemoLines::Width(qsizetype start, qsizetype end) {
   if (asciiAdvances_.empty()) {
     const QFontMetricsF metrics(font_);
     asciiAdvances_.resize(128);
     for (char16_t c = 0; c < 128; ++c) asciiAdvances_[c] = metrics.horizontalAdvance(QChar(c));
   }
-  qreal width = 0;
+  // One pass: the line breaks, and each line's width as the sum of its characters' advances (no
+  // kerning, so a font that kerns may come out a pixel or two wider than drawn; only the
+  // horizontal scroll range depends on it). A line with other characters than ASCII is measured
+  // by Qt's own shaping from the first of them on.
+  const qsizetype size = text_.size();
   const QChar* text = text_.constData();
-  for (qsizetype i = start; i < end; ++i) {
-    const char16_t c = text[i].unicode();
-    if (c == u'\t') {
+  qsizetype start = from;
+  qsizetype shaped = -1;  // where the part for Qt's shaping starts in this line
+  qreal width = 0;
+  for (qsizetype i = from; i <= size; ++i) {
+    const char16_t c = i < size ? text[i].unicode() : u'\n';
+    if (c == u'\n') {
+      if (shaped >= 0) {
+        width += QFontMetricsF(font_).horizontalAdvance(
+            QStringView(text_).sliced(shaped, i - shaped).toString());
+      }
+      widest_ = std::max(widest_, width);
+      if (i == size) break;
+      start = i + 1;
+      starts_.push_back(start);
+      shaped = -1;
+      width = 0;
+    } else if (shaped >= 0) {
+      continue;
+    } else if (c == u'\t') {
       width = (std::floor(width / kTabStop) + 1) * kTabStop;
     } else if (c < 128) {
       width += asciiAdvances_[c];
     } else {
-      // The rest of the line through Qt's own shaping.
-      return width + QFontMetricsF(font_).horizontalAdvance(
-                         QStringView(text_).sliced(i, end - i).toString());
+      shaped = i;
     }
   }
-  return width;
 }
 
 }  // namespace zorvane

@@ -34,8 +34,8 @@ class MemoLines {
   static constexpr qreal kTabStop = 80;  // as in Qt's text views
 
  private:
+  // Takes the lines of text_ from the line starting at from into the index.
   void IndexFrom(qsizetype from);
-  qreal Width(qsizetype start, qsizetype end);
 
   QString text_;
   std::vector<qsizetype> starts_{0};

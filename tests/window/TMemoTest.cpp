@@ -158,6 +158,16 @@ void TMemoTest::scrollRangesCoverTheText() {
   const qreal width = QFontMetricsF(memo_->font()).horizontalAdvance(QString(600, u'w'));
   QVERIFY2(qAbs(horizontal->maximum() - (width + 2 * kMargin - memo_->viewport()->width())) <= 2,
            qPrintable(QString::number(horizontal->maximum())));
+  // A line of other characters than ASCII is measured too (here 100 times 图 after "x").
+  std::string wide = "x";
+  for (int i = 0; i < 100; ++i) wide += "\xcd\xbc";
+  memo_->SetText(wide + "\r\n" + Lines(3));
+  const qreal wideWidth =
+      QFontMetricsF(memo_->font()).horizontalAdvance(QStringLiteral("x") + QString(100, u'图'));
+  QVERIFY2(
+      qAbs(horizontal->maximum() - (wideWidth + 2 * kMargin - memo_->viewport()->width())) <= 2,
+      qPrintable(QString::number(horizontal->maximum())));
+  memo_->SetText(Lines(100) + longLine);
   // Appending shows the end; the caret's line is in view.
   memo_->Append("\r\nlast\r\n");
   QCOMPARE(vertical->maximum(), 103 - inView);
