@@ -146,7 +146,7 @@ PlayerControls::PlayerControls(QWidget* parent) : QWidget(parent) {
   volumeSlider_->setObjectName(QStringLiteral("volumeSlider"));
   volumeSlider_->setRange(0, 100);
   volumeSlider_->setSingleStep(kVolumeStep);
-  volumeSlider_->setPageStep(10);
+  volumeSlider_->setPageStep(10);  // a tenth
   Name(volumeSlider_, QStringLiteral("音量"), true);
 
   // Made after the sliders, so that it outlives them when the children are deleted.
@@ -156,13 +156,10 @@ PlayerControls::PlayerControls(QWidget* parent) : QWidget(parent) {
   volumeSlider_->setStyle(sliderStyle);
 
   // Tab order inside the pane: the buttons, then the seek bar and the volume.
-  for (QWidget* control :
-       {static_cast<QWidget*>(playPauseButton_), static_cast<QWidget*>(stopButton_),
-        static_cast<QWidget*>(muteButton_), static_cast<QWidget*>(seekSlider_),
-        static_cast<QWidget*>(volumeSlider_)}) {
-    control->setFocusPolicy(control == seekSlider_ || control == volumeSlider_ ? Qt::StrongFocus
-                                                                               : Qt::TabFocus);
+  for (QToolButton* button : {playPauseButton_, stopButton_, muteButton_}) {
+    button->setFocusPolicy(Qt::TabFocus);
   }
+  for (QSlider* slider : {seekSlider_, volumeSlider_}) slider->setFocusPolicy(Qt::StrongFocus);
   setTabOrder(playPauseButton_, stopButton_);
   setTabOrder(stopButton_, muteButton_);
   setTabOrder(muteButton_, seekSlider_);
