@@ -65,13 +65,13 @@ function worst(pattern, n, v, w) {
   if ($5 != "") failed[name] = $5
 }
 END {
-  printf "%-32s %11s %23s %11s %18s %7s\n", "benchmark", "median", "fastest - slowest",
+  printf "%-36s %11s %23s %11s %18s %7s\n", "benchmark", "median", "fastest - slowest",
          "throughput", "", "vs ref"
   for (i = 1; i <= count; i++) {
     n = order[i]
-    if (n in failed) { printf "%-32s FAILED: %s\n", n, failed[n]; bad = 1; continue }
+    if (n in failed) { printf "%-36s FAILED: %s\n", n, failed[n]; bad = 1; continue }
     v = versus(n)
-    printf "%-32s %11s %23s %11s %18s %7s\n", n, shown(time[n]), spread[n], rate[n], extra[n],
+    printf "%-36s %11s %23s %11s %18s %7s\n", n, shown(time[n]), spread[n], rate[n], extra[n],
            v == "" ? "" : sprintf("%.2fx", v)
   }
   print ""

@@ -41,6 +41,8 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   horizontalScrollBar()->setSingleStep(kHorizontalStep);
+  // The font it has from its parent now: only later changes come as events.
+  lines_.SetFont(font());
   UpdateScrollBars();
 }
 

@@ -48,6 +48,7 @@ class TMemoTest : public QObject {
   void keyboardSelection();
   void scrollRangesCoverTheText();
   void laysOutOnlyTheLinesInView();
+  void measuresInTheFontFromItsParent();
   void menuCopiesAndSelectsAll();
   void readableByAssistiveTechnology();
   void descendersShowBelowAShortStep_data();
@@ -194,6 +195,24 @@ void TMemoTest::laysOutOnlyTheLinesInView() {
   memo_->viewport()->repaint();
   QCOMPARE(memo_->toPlainText().split(u'\n').at(50'000), QStringLiteral("line 50000"));
   QCOMPARE(memo_->document()->blockCount(), 100'001);
+}
+
+// A pane made inside a window takes the window's font with no change event: its lines are
+// measured in that font from the start.
+void TMemoTest::measuresInTheFontFromItsParent() {
+  QWidget window;
+  QFont big(QStringLiteral("AR PL UMing CN"));
+  big.setPixelSize(30);
+  window.setFont(big);
+  auto* memo = new TMemo(&window);
+  memo->resize(549, 273);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  memo->SetText(std::string(100, 'w'));
+  const qreal width = QFontMetricsF(big).horizontalAdvance(QString(100, u'w'));
+  QVERIFY2(qAbs(memo->horizontalScrollBar()->maximum() -
+                (width + 2 * kMargin - memo->viewport()->width())) <= 2,
+           qPrintable(QString::number(memo->horizontalScrollBar()->maximum())));
 }
 
 void TMemoTest::menuCopiesAndSelectsAll() {
