@@ -89,11 +89,12 @@ std::map<std::string, std::string> ColdHome(std::vector<std::string>& made) {
   return env;
 }
 
-enum class Kind { kExpose, kCold, kPlay, kAudio, kPlaybin };
+enum class Kind { kExpose, kPlay, kAudio, kPlaybin };
 
 struct Case {
   Kind kind;
   std::vector<std::string> command;
+  bool cold = false;  // with empty HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME
 };
 
 // One launch of the case; false (with the state's error set) when its result is wrong.
@@ -102,7 +103,7 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
   options.command = c.command;
   options.probe = ZORVANE_STARTUP_PROBE;
   std::vector<std::string> made;
-  if (c.kind == Kind::kCold) options.environment = ColdHome(made);
+  if (c.cold) options.environment = ColdHome(made);
   const bool zorvane = c.command.front() == ZORVANE_PROGRAM;
   if (c.kind == Kind::kPlay || c.kind == Kind::kAudio) {
     options.environment["ZORVANE_BENCH_RUN_MS"] =
@@ -131,7 +132,6 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
   rssKiB = report->peakRssKiB;
   switch (c.kind) {
     case Kind::kExpose:
-    case Kind::kCold:
       seconds = static_cast<double>(report->exposeNs) * 1e-9;
       return true;
     case Kind::kPlay:
@@ -171,7 +171,7 @@ void Measure(benchmark::State& state, const Case& c) {
   long rss = 0;
   if (!warmed[&c]) {
     warmed[&c] = true;
-    const Case warm{c.kind == Kind::kCold ? Kind::kExpose : c.kind, c.command};
+    const Case warm{c.kind, c.command, false};
     if (!LaunchCase(state, warm, seconds, rss)) return;
   }
   for (auto _ : state) {
@@ -199,13 +199,15 @@ int main(int argc, char** argv) {
   const std::pair<const char*, Case> cases[] = {
       {"startup/bare", {Kind::kExpose, {bare}}},
       {"startup/zorvane", {Kind::kExpose, {zorvane}}},
-      {"startup/zorvane_cold", {Kind::kCold, {zorvane}}},
+      {"startup/zorvane_cold", {Kind::kExpose, {zorvane}, true}},
       {"play/bare", {Kind::kPlay, bareWithSong}},
       // What text in the window's face alone adds to the bare window (not a goal: a breakdown).
       {"play/bare_text", {Kind::kPlay, {bare, "--text", "--source", theStage.songUrl}}},
       {"play/zorvane", {Kind::kPlay, {zorvane}}},
       {"audio/playbin", {Kind::kPlaybin, {ZORVANE_PLAYBIN_REFERENCE}}},
       {"audio/zorvane", {Kind::kAudio, {zorvane}}},
+      // Not a goal: what a cold start still costs the first press (made 300 ms after the expose).
+      {"audio/zorvane_cold", {Kind::kAudio, {zorvane}, true}},
   };
   for (const auto& [name, c] : cases) {
     auto* b = benchmark::RegisterBenchmark(name, Measure, c);

@@ -24,6 +24,7 @@ function reference(name, r) {
   if (sub(/^startup\/zorvane_cold$/, "startup/zorvane", r)) return r
   if (sub(/^startup\/zorvane$/, "startup/bare", r)) return r
   if (sub(/^play\/(zorvane|bare_text)$/, "play/bare", r)) return r
+  if (sub(/^audio\/zorvane_cold$/, "audio/zorvane", r)) return r
   if (sub(/^audio\/zorvane$/, "audio/playbin", r)) return r
   if (sub(/^request\/zorvane$/, "request/libcurl", r)) return r
   return ""
