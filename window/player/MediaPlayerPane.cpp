@@ -17,7 +17,7 @@
 #include "AnsiText.h"
 #include "Failure.h"
 #include "PlayerControls.h"
-#include "SinkClock.h"
+#include "SoundSinks.h"
 #include "SongAddress.h"
 
 namespace zorvane {
@@ -148,7 +148,7 @@ void MediaPlayerPane::CreatePlayer() {
   if (!player->isAvailable()) {
     throw Failure(ToAnsi(NoBackendText(qEnvironmentVariable(kBackendVariable))));
   }
-  PlaySoundSinksUnslaved();
+  SetUpSoundSinks();
   audioOutput_ = new QAudioOutput(this);
   audioOutput_->setVolume(std::clamp(settings_.volume, 0, 100) / 100.0f);
   audioOutput_->setMuted(settings_.mute);

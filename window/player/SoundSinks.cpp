@@ -1,4 +1,4 @@
-#include "SinkClock.h"
+#include "SoundSinks.h"
 
 #include <gst/gst.h>
 
@@ -6,20 +6,27 @@ namespace zorvane {
 
 namespace {
 
+constexpr gint64 kBufferTimeUs = 40'000;
+
+void SetIfThere(GObject* element, const char* property, auto&& set) {
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), property) != nullptr) set();
+}
+
 gboolean OnElementAdded(GSignalInvocationHint*, guint count, const GValue* params, gpointer) {
   // element-added(GstBin* bin, GstElement* element): params[0] is the bin.
   if (count < 2 || !G_VALUE_HOLDS_OBJECT(&params[1])) return TRUE;
   auto* element = static_cast<GObject*>(g_value_get_object(&params[1]));
-  if (element != nullptr &&
-      g_object_class_find_property(G_OBJECT_GET_CLASS(element), "slave-method") != nullptr) {
-    gst_util_set_object_arg(element, "slave-method", "none");
-  }
+  if (element == nullptr) return TRUE;
+  SetIfThere(element, "slave-method",
+             [&] { gst_util_set_object_arg(element, "slave-method", "none"); });
+  SetIfThere(element, "buffer-time",
+             [&] { g_object_set(element, "buffer-time", kBufferTimeUs, nullptr); });
   return TRUE;  // stays installed
 }
 
 }  // namespace
 
-void PlaySoundSinksUnslaved() {
+void SetUpSoundSinks() {
   static bool installed = false;
   if (installed) return;
   installed = true;
