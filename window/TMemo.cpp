@@ -28,6 +28,7 @@ namespace {
 // The space round the text, as in Qt's plain-text view.
 constexpr int kMargin = 4;
 constexpr int kHorizontalStep = 20;
+constexpr int kDragScrollMs = 50;  // how often a drag held outside the view scrolls it
 
 }  // namespace
 
@@ -360,13 +361,27 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
 
 void TMemo::mouseMoveEvent(QMouseEvent* event) {
   if (!selecting_ || !event->buttons().testFlag(Qt::LeftButton)) return;
-  MoveCaret(PositionAt(event->position().toPoint()), true);
+  dragPoint_ = event->position().toPoint();
+  MoveCaret(PositionAt(dragPoint_), true);
+  // Held outside the view, the selection goes on growing as the view scrolls.
+  if (viewport()->rect().contains(dragPoint_)) {
+    dragScroll_.stop();
+  } else if (!dragScroll_.isActive()) {
+    dragScroll_.start(kDragScrollMs, this);
+  }
 }
 
 void TMemo::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !selecting_) return;
   selecting_ = false;
+  dragScroll_.stop();
   SetSelectionClipboard();
+}
+
+void TMemo::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != dragScroll_.timerId()) return QAbstractScrollArea::timerEvent(event);
+  if (!selecting_) return dragScroll_.stop();
+  MoveCaret(PositionAt(dragPoint_), true);
 }
 
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {

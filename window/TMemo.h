@@ -7,6 +7,7 @@
 // lists 10^5 pictures costs a line index, not a laid-out document.
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QPlainTextEdit>
 #include <QRect>
 #include <QString>
@@ -111,6 +112,7 @@ class TMemo : public QAbstractScrollArea {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   void ShowAppended();
@@ -138,6 +140,8 @@ class TMemo : public QAbstractScrollArea {
   qsizetype anchor_ = 0;
   qsizetype caret_ = 0;
   bool selecting_ = false;  // a mouse button is down inside the pane
+  QPoint dragPoint_;        // where the mouse is while selecting_
+  QBasicTimer dragScroll_;  // runs while the mouse is held outside the view
   int laidOut_ = 0;         // lines laid out for the last paint
 
   friend int LinesLaidOut(const TMemo& memo);  // for tests

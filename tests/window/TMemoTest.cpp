@@ -96,6 +96,21 @@ void TMemoTest::mouseDragSelectsShownText() {
   QCOMPARE(memo_->selectedText(), QStringLiteral("line\nsecondline\nthir"));
   QTest::keyClick(memo_, Qt::Key_C, Qt::ControlModifier);
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line\nsecondline\nthir"));
+  // Held below the view, the drag goes on selecting as the view scrolls.
+  memo_->SetText(Lines(200));
+  QTest::mousePress(view, Qt::LeftButton, {}, At(0, 0));
+  QTest::mouseMove(view, QPoint(20, view->height() + 5));
+  const int reached = memo_->verticalScrollBar()->value();
+  QTRY_VERIFY(memo_->verticalScrollBar()->value() >= reached + 5);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(20, view->height() + 5));
+  QVERIFY(memo_->selectedText().startsWith(QStringLiteral("line 0\nline 1\n")));
+  // Every line down to the view's bottom line, which has come at least five lines further.
+  const int inView = (view->height() - 2 * kMargin) / memo_->fontMetrics().height();
+  QVERIFY(memo_->selectedText().count(u'\n') >= reached + 5 + inView - 1);
+  const int stopped = memo_->verticalScrollBar()->value();
+  QTest::qWait(200);
+  QCOMPARE(memo_->verticalScrollBar()->value(), stopped);
+  memo_->SetText("first line\r\nsecond\rline\r\nthird line\r\n");
   // A click elsewhere drops the selection; Shift+click extends from the caret.
   QTest::mouseClick(view, Qt::LeftButton, {}, At(1, 0));
   QVERIFY(!memo_->textCursor().hasSelection());
