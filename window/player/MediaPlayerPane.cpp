@@ -17,8 +17,8 @@
 #include "AnsiText.h"
 #include "Failure.h"
 #include "PlayerControls.h"
-#include "SoundSinks.h"
 #include "SongAddress.h"
+#include "SoundSinks.h"
 
 namespace zorvane {
 
@@ -170,9 +170,13 @@ QAudioOutput* MediaPlayerPane::Output() {
 }
 
 MediaPlayerPane::~MediaPlayerPane() {
-  // Stop the pipeline before the output it feeds goes away. A failed one plays nothing, and any
-  // state change of it would hold the window for Qt's 1 s wait (deleting it is immediate).
-  if (player_ != nullptr && firstError_.isNull()) player_->stop();
+  // The player goes before the output it feeds. Deleting it ends its pipeline at once, failed or
+  // not; a stop on a pipeline that has just failed would hold the closing window for Qt's 1 s.
+  if (player_ != nullptr) {
+    player_->disconnect(this);
+    delete player_;
+    player_ = nullptr;
+  }
 }
 
 void MediaPlayerPane::AttachPlayer(QMediaPlayer* player) {

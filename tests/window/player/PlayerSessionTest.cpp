@@ -110,24 +110,33 @@ void PlayerSessionTest::pauseDragPlayKeepsSound() {
 void PlayerSessionTest::newSongRightAfterARefusedOne() {
   // A run right after a run whose song address refuses connections: the refusal has reached the
   // pipeline but not yet the pane (no event was handled in between), so its player still looks
-  // healthy. Giving that pipeline a new source would hold the window for Qt's 1 s timeout.
+  // healthy. Giving that pipeline a new source, or stopping it when the window closes, would
+  // hold the window for Qt's 1 s timeout.
   ToneServer server;
   server.Serve("/tone.wav", MakeWav({{440, 2}}), "audio/wav");
-  MediaPlayerPane pane(StoredPlayerSettings());
-  pane.audioOutput()->setMuted(true);
-  pane.show();
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/song.mp3";
+  auto pane = std::make_unique<MediaPlayerPane>(StoredPlayerSettings());
+  pane->audioOutput()->setMuted(true);
+  pane->show();
   for (int round = 0; round < 3; ++round) {
-    pane.PlayMedia("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/song.mp3");
+    pane->PlayMedia(refused);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the refusal, unhandled
     QElapsedTimer held;
     held.start();
-    pane.PlayMedia(server.Url("/tone.wav"));
+    pane->PlayMedia(server.Url("/tone.wav"));
     const qint64 heldMs = held.elapsed();
     qInfo("round %d: PlayMedia held the window %lld ms", round, heldMs);
     QVERIFY2(heldMs < 500, qPrintable(QString::number(heldMs)));
-    QTRY_COMPARE_WITH_TIMEOUT(pane.statusText(), QStringLiteral("正在播放"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pane->statusText(), QStringLiteral("正在播放"), 10000);
   }
-  pane.player()->stop();
+  pane->PlayMedia(refused);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  QElapsedTimer closing;
+  closing.start();
+  pane.reset();
+  const qint64 closingMs = closing.elapsed();
+  qInfo("the pane went in %lld ms", closingMs);
+  QVERIFY2(closingMs < 500, qPrintable(QString::number(closingMs)));
 }
 
 int main(int argc, char** argv) {
