@@ -244,6 +244,9 @@ QString MediaPlayerPane::statusText() const { return controls_->statusText(); }
 void MediaPlayerPane::ScaleControls(qreal factor) { controls_->setScale(factor); }
 
 void MediaPlayerPane::contextMenuEvent(QContextMenuEvent* event) {
+  // A popup menu is a window of its own and takes the application's font, whose fallback for the
+  // Chinese items is another CJK face loaded only for the menu; it shows in the window's face.
+  contextMenu_->setFont(font());
   contextMenu_->popup(event->globalPos());
   event->accept();
 }
