@@ -8,14 +8,15 @@
 # Each function that `exe -functions` lists becomes the test PREFIX<function>, which runs
 # `exe <function>`, with the given test properties. Functions that need a set-up of their own
 # (another display, another environment) go in EXCLUDE and are registered by hand. A value may be
-# a list ("A=1;B=2"): each argument after PROPERTIES is kept whole.
+# a list ("A=1;B=2"): each argument after PROPERTIES is kept whole. A function that calls QSKIP
+# shows as skipped in ctest, not as passed.
 # When the program cannot list its functions, one failing test PREFIXlist_functions says so.
 
 function(zorvane_add_qt_tests)
   set(target "")
   set(prefix "")
   set(exclude "")
-  set(properties "")
+  set(properties " SKIP_REGULAR_EXPRESSION [==[SKIP   : ]==]")
   set(mode "")
   math(EXPR last "${ARGC} - 1")
   foreach(i RANGE 0 ${last})
@@ -40,10 +41,7 @@ function(zorvane_add_qt_tests)
     message(FATAL_ERROR "zorvane_add_qt_tests: TARGET and PREFIX are required")
   endif()
 
-  set(set_properties "")
-  if(properties)
-    set(set_properties "  set_tests_properties(\"\${name}\" PROPERTIES ${properties})\n")
-  endif()
+  set(set_properties "  set_tests_properties(\"\${name}\" PROPERTIES ${properties})\n")
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_qt_tests.cmake")
   file(GENERATE OUTPUT "${script}" CONTENT "\
 set(exe [==[$<TARGET_FILE:${target}>]==])

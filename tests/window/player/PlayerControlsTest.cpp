@@ -52,13 +52,6 @@ QPoint PointFor(const QSlider* slider, int value) {
 
 }  // namespace
 
-#define REQUIRE_SOUND()                                            \
-  do {                                                             \
-    const QString why = SoundUnavailableReason();                  \
-    if (!why.isEmpty()) QSKIP(qPrintable(why));                    \
-    QVERIFY2(recording_->Start(), "parec delivered no recording"); \
-  } while (false)
-
 class PlayerControlsTest : public QObject {
   Q_OBJECT
 
@@ -130,7 +123,7 @@ void PlayerControlsTest::seekBarTakesClicksAndDrags_data() {
 void PlayerControlsTest::seekBarTakesClicksAndDrags() {
   QFETCH(QString, how);
   QFETCH(int, holdMs);
-  REQUIRE_SOUND();
+  REQUIRE_SOUND(*recording_);
   QVERIFY(StartSteps(300));
   auto* seek = Child<QSlider>("seekSlider");
   QCOMPARE(seek->maximum(), 4000);
@@ -174,7 +167,7 @@ void PlayerControlsTest::seekBarTakesClicksAndDrags() {
 // pauses and plays; the arrows, page keys and Home/End move the position (read from the player)
 // and the volume (heard).
 void PlayerControlsTest::keyboardWorksTheControls() {
-  REQUIRE_SOUND();
+  REQUIRE_SOUND(*recording_);
   pane_->PlayMedia(server_->Url("/long440.wav"));
   QVERIFY(WaitForPosition(1000));
   QTRY_VERIFY(pane_->player()->isSeekable());
@@ -278,7 +271,7 @@ void PlayerControlsTest::menuShowsMute() {
 // One pane for a whole session, as the program keeps it: songs one after the other, stop and
 // play again, pause and play, seeks, with what the sink plays measured after every step.
 void PlayerControlsTest::livesLikeTheProgram() {
-  REQUIRE_SOUND();
+  REQUIRE_SOUND(*recording_);
   auto* playPause = Child<QToolButton>("playPauseButton");
   auto* seek = Child<QSlider>("seekSlider");
   // What the sink plays from 0.4 s to 0.8 s after a step: loud enough and of the tone expected.

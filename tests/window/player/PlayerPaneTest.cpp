@@ -82,13 +82,6 @@ class FixedReplyServer : public QObject {
 
 }  // namespace
 
-#define REQUIRE_SOUND()                                            \
-  do {                                                             \
-    const QString why = SoundUnavailableReason();                  \
-    if (!why.isEmpty()) QSKIP(qPrintable(why));                    \
-    QVERIFY2(recording_->Start(), "parec delivered no recording"); \
-  } while (false)
-
 class PlayerPaneTest : public QObject {
   Q_OBJECT
 
@@ -263,7 +256,7 @@ void PlayerPaneTest::playsTone() {
   QFETCH(double, frequency);
   QFETCH(int, sliderVolume);
   QFETCH(double, level);
-  REQUIRE_SOUND();
+  REQUIRE_SOUND(*recording_);
   pane_ = MakePane();
   if (sliderVolume >= 0) Child<QSlider>("volumeSlider")->setValue(sliderVolume);
   QSignalSpy statuses(pane_.get(), &MediaPlayerPane::statusTextChanged);
@@ -295,7 +288,7 @@ void PlayerPaneTest::playsTone() {
 }
 
 void PlayerPaneTest::secondPlayMediaSwitchesSong() {
-  REQUIRE_SOUND();
+  REQUIRE_SOUND(*recording_);
   pane_ = MakePane();
   pane_->PlayMedia(server_->Url("/long440.wav"));
   QVERIFY(WaitForPosition(1500));
@@ -322,7 +315,7 @@ void PlayerPaneTest::secondPlayMediaSwitchesSong() {
 }
 
 void PlayerPaneTest::sameAddressAgainRestarts() {
-  REQUIRE_SOUND();
+  REQUIRE_SOUND(*recording_);
   pane_ = MakePane();
   pane_->PlayMedia(server_->Url("/steps.wav"));
   QVERIFY(WaitForPosition(1500));
@@ -341,7 +334,7 @@ void PlayerPaneTest::sameAddressAgainRestarts() {
 }
 
 void PlayerPaneTest::pauseHoldsPosition() {
-  REQUIRE_SOUND();
+  REQUIRE_SOUND(*recording_);
   pane_ = MakePane();
   const qint64 start = recording_->Frames();
   pane_->PlayMedia(server_->Url("/steps.wav"));
@@ -383,7 +376,7 @@ void PlayerPaneTest::stopReturnsToStart_data() {
 
 void PlayerPaneTest::stopReturnsToStart() {
   QFETCH(QString, how);
-  REQUIRE_SOUND();
+  REQUIRE_SOUND(*recording_);
   pane_ = MakePane();
   QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
   pane_->PlayMedia(server_->Url("/steps.wav"));
@@ -422,7 +415,7 @@ void PlayerPaneTest::stopReturnsToStart() {
 }
 
 void PlayerPaneTest::seekBarJumps() {
-  REQUIRE_SOUND();
+  REQUIRE_SOUND(*recording_);
   pane_ = MakePane();
   const qint64 start = recording_->Frames();
   pane_->PlayMedia(server_->Url("/steps.wav"));
@@ -522,7 +515,7 @@ void PlayerPaneTest::muteSilences_data() {
 
 void PlayerPaneTest::muteSilences() {
   QFETCH(bool, fromContextMenu);
-  REQUIRE_SOUND();
+  REQUIRE_SOUND(*recording_);
   pane_ = MakePane();
   QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
   auto toggleMute = [&] {

@@ -44,8 +44,7 @@ class PlayerSessionTest : public QObject {
 };
 
 void PlayerSessionTest::pauseDragPlayKeepsSound() {
-  const QString why = SoundUnavailableReason();
-  if (!why.isEmpty()) QSKIP(qPrintable(why));
+  SKIP_UNLESS_SOUND();
   ToneServer server;
   std::vector<ToneStep> steps;
   for (int i = 0; i < kSteps; ++i) steps.push_back({StepFrequency(i), 1});

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QTest>
 #include <vector>
 
 namespace zorvane::test {
@@ -13,6 +14,20 @@ inline constexpr int kRate = 44100;
 // Empty when the headless desktop's PulseAudio null sink "test_sink" is the default sink;
 // otherwise why sound cannot be measured here.
 QString SoundUnavailableReason();
+
+// In a test function: skips it where sound cannot be measured here.
+#define SKIP_UNLESS_SOUND()                                                  \
+  do {                                                                       \
+    const QString why = ::zorvane::test::SoundUnavailableReason();           \
+    if (!why.isEmpty()) QSKIP(qPrintable(why));                              \
+  } while (false)
+
+// In a test function: skips it where sound cannot be measured, else starts recording.
+#define REQUIRE_SOUND(recording)                                             \
+  do {                                                                       \
+    SKIP_UNLESS_SOUND();                                                     \
+    QVERIFY2((recording).Start(), "parec delivered no recording");           \
+  } while (false)
 
 // One continuous recording of test_sink.monitor (s16le, 44.1 kHz, stereo) made by parec with
 // 20 ms latency. Moments are marked by the number of frames recorded so far; the recording is cut
