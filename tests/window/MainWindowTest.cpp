@@ -37,6 +37,7 @@
 #include "Failure.h"
 #include "HandlerBoundary.h"
 #include "MediaPlayerPane.h"
+#include "MediaPlayerPaneForTests.h"
 #include "MessageBoxes.h"
 #include "ResponseScanner.h"
 #include "ScriptedServer.h"
@@ -519,7 +520,7 @@ void MainWindowTest::wholeRun() {
                .arg(QString::fromUtf8(zorvane::build::kPublisherUrl)));
   QCOMPARE(*zorvane::PictureList, (zorvane::StringList{kPicture1, kPicture2}));
   // The song went to the player pane.
-  QCOMPARE(form_->wmp1->player()->source(), QUrl(QString::fromStdString(kSong)));
+  QCOMPARE(PlayerOf(*form_->wmp1)->source(), QUrl(QString::fromStdString(kSong)));
   QVERIFY(form_->Button1->isEnabled());
 }
 
@@ -577,7 +578,7 @@ void MainWindowTest::secondRunReplacesFirst() {
                                      "http://127.0.0.1:1/b.mp3\r\n\r\n" + PictureTitle() +
                                      "c.jpg\r\n");
   QCOMPARE(*zorvane::PictureList, zorvane::StringList{"c.jpg"});
-  QCOMPARE(form_->wmp1->player()->source(), QUrl("http://127.0.0.1:1/b.mp3"));
+  QCOMPARE(PlayerOf(*form_->wmp1)->source(), QUrl("http://127.0.0.1:1/b.mp3"));
 }
 
 // More lines than the pane can show: after the run the pane shows its end.

@@ -19,6 +19,7 @@
 #include "PlayerControls.h"
 #include "SongAddress.h"
 #include "SoundSinks.h"
+#include "testing/MediaPlayerPaneForTests.h"
 
 namespace zorvane {
 
@@ -159,15 +160,17 @@ void MediaPlayerPane::CreatePlayer() {
   updateStatus();
 }
 
-QMediaPlayer* MediaPlayerPane::player() {
-  CreatePlayer();
-  return player_;
-}
-
 QAudioOutput* MediaPlayerPane::Output() {
   CreatePlayer();
   return audioOutput_;
 }
+
+QMediaPlayer* PlayerOf(MediaPlayerPane& pane) {
+  pane.CreatePlayer();
+  return pane.player_;
+}
+
+QAudioOutput* AudioOutputOf(MediaPlayerPane& pane) { return pane.Output(); }
 
 MediaPlayerPane::~MediaPlayerPane() {
   // The player goes before the output it feeds. Deleting it ends its pipeline at once, failed or

@@ -46,9 +46,7 @@ class MediaPlayerPane : public QWidget {
   // until then, whatever needs the player (PlayMedia, the volume) makes it first.
   void CreatePlayer();
 
-  // For tests: the parts behind the pane (made now if not yet) and what it shows.
-  QMediaPlayer* player();
-  QAudioOutput* audioOutput() { return Output(); }
+  // What the status text says now.
   QString statusText() const;
 
  signals:
@@ -58,6 +56,9 @@ class MediaPlayerPane : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  friend QMediaPlayer* PlayerOf(MediaPlayerPane& pane);       // for tests
+  friend QAudioOutput* AudioOutputOf(MediaPlayerPane& pane);  // for tests
+
   // Wires a new player to the pane's output and controls.
   void AttachPlayer(QMediaPlayer* player);
   QAudioOutput* Output();

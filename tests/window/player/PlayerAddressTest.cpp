@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "MediaPlayerPane.h"
+#include "MediaPlayerPaneForTests.h"
 #include "ToneFiles.h"
 #include "ToneServer.h"
 
@@ -96,7 +97,7 @@ void PlayerAddressTest::addressAsItStands() {
   QFETCH(QString, status);
   const std::size_t before = server_->Targets().size();
   MediaPlayerPane pane(StoredPlayerSettings());
-  pane.audioOutput()->setMuted(true);
+  AudioOutputOf(pane)->setMuted(true);
   pane.show();
 
   // A song first: an address that is none must end it too.
@@ -118,11 +119,11 @@ void PlayerAddressTest::addressAsItStands() {
   targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
   QCOMPARE(targets, expected);
   if (target.isEmpty()) {
-    QVERIFY(pane.player()->playbackState() != QMediaPlayer::PlayingState ||
+    QVERIFY(PlayerOf(pane)->playbackState() != QMediaPlayer::PlayingState ||
             !pane.statusText().startsWith(kPlaying));
-    QVERIFY(pane.player()->mediaStatus() != QMediaPlayer::BufferedMedia);
+    QVERIFY(PlayerOf(pane)->mediaStatus() != QMediaPlayer::BufferedMedia);
   }
-  pane.player()->stop();
+  PlayerOf(pane)->stop();
 }
 
 int main(int argc, char** argv) {

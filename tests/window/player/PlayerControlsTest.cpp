@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "MediaPlayerPane.h"
+#include "MediaPlayerPaneForTests.h"
 #include "PlayerControls.h"
 #include "SinkRecording.h"
 #include "ToneFiles.h"
@@ -72,13 +73,13 @@ class PlayerControlsTest : public QObject {
     return pane_->findChild<T*>(QString::fromLatin1(name));
   }
   bool WaitForPosition(qint64 ms) {
-    return QTest::qWaitFor([&] { return pane_->player()->position() >= ms; }, int(ms) + 10000);
+    return QTest::qWaitFor([&] { return PlayerOf(*pane_)->position() >= ms; }, int(ms) + 10000);
   }
   // Plays steps.wav until it is seekable and past ms.
   bool StartSteps(qint64 ms) {
     pane_->PlayMedia(server_->Url("/steps.wav"));
     return WaitForPosition(ms) &&
-           QTest::qWaitFor([&] { return pane_->player()->isSeekable(); }, 10000);
+           QTest::qWaitFor([&] { return PlayerOf(*pane_)->isSeekable(); }, 10000);
   }
 
   std::unique_ptr<ToneServer> server_;
@@ -148,7 +149,7 @@ void PlayerControlsTest::seekBarTakesClicksAndDrags() {
   QCOMPARE(seeks.count(), 1);
   const double landed = Measured("landed ms", double(seeks[0][0].toLongLong()));
   QVERIFY2(std::abs(landed - 2300) < 100, qPrintable(QString::number(landed)));
-  QTRY_VERIFY(std::abs(pane_->player()->position() - 2300) < 400);
+  QTRY_VERIFY(std::abs(PlayerOf(*pane_)->position() - 2300) < 400);
   QVERIFY(recording_->WaitForMore(0.8));
 
   const std::vector<float> x = recording_->Mono();
@@ -160,7 +161,7 @@ void PlayerControlsTest::seekBarTakesClicksAndDrags() {
   const qint64 from = releaseAt + Frames(0.4);
   const double heard = Measured("heard", sound::Frequency(x, from, from + Frames(0.2)));
   QVERIFY2(std::abs(heard - 660) < 8, qPrintable(QString::number(heard)));
-  pane_->player()->stop();
+  PlayerOf(*pane_)->stop();
 }
 
 // Tab reaches the buttons, then the seek bar and the volume; Space on the play/pause button
@@ -170,7 +171,7 @@ void PlayerControlsTest::keyboardWorksTheControls() {
   REQUIRE_SOUND(*recording_);
   pane_->PlayMedia(server_->Url("/long440.wav"));
   QVERIFY(WaitForPosition(1000));
-  QTRY_VERIFY(pane_->player()->isSeekable());
+  QTRY_VERIFY(PlayerOf(*pane_)->isSeekable());
   auto* playPause = Child<QToolButton>("playPauseButton");
   auto* seek = Child<QSlider>("seekSlider");
   auto* volume = Child<QSlider>("volumeSlider");
@@ -206,13 +207,13 @@ void PlayerControlsTest::keyboardWorksTheControls() {
     const qint64 before = seek->value();
     const qint64 wanted = step.expected(before);
     QTest::keyClick(seek, step.key);
-    QVERIFY2(
-        QTest::qWaitFor([&] { return std::abs(pane_->player()->position() - wanted) < 250; }, 5000),
-        qPrintable(QStringLiteral("key %1: from %2 to %3, at %4")
-                       .arg(step.key)
-                       .arg(before)
-                       .arg(wanted)
-                       .arg(pane_->player()->position())));
+    QVERIFY2(QTest::qWaitFor([&] { return std::abs(PlayerOf(*pane_)->position() - wanted) < 250; },
+                             5000),
+             qPrintable(QStringLiteral("key %1: from %2 to %3, at %4")
+                            .arg(step.key)
+                            .arg(before)
+                            .arg(wanted)
+                            .arg(PlayerOf(*pane_)->position())));
   }
 
   volume->setFocus(Qt::TabFocusReason);
@@ -225,7 +226,7 @@ void PlayerControlsTest::keyboardWorksTheControls() {
   for (const VolumeKey& step : volumeKeys) {
     QTest::keyClick(volume, step.key);
     QCOMPARE(volume->value(), step.level);
-    QCOMPARE(qRound(pane_->audioOutput()->volume() * 100), step.level);
+    QCOMPARE(qRound(AudioOutputOf(*pane_)->volume() * 100), step.level);
     if (step.key == Qt::Key_PageUp) continue;  // 100 already
     QVERIFY(recording_->WaitForMore(0.3));
     const qint64 at = recording_->Frames();
@@ -234,7 +235,7 @@ void PlayerControlsTest::keyboardWorksTheControls() {
     const double ratio = Measured("level", sound::Rms(x, at, qint64(x.size())) / kSourceRms);
     QVERIFY2(std::abs(ratio - step.level / 100.0) < 0.05, qPrintable(QString::number(ratio)));
   }
-  pane_->player()->stop();
+  PlayerOf(*pane_)->stop();
 }
 
 // The right-click menu's 静音 is checked exactly while the sound is muted, whichever control
@@ -256,13 +257,13 @@ void PlayerControlsTest::menuShowsMute() {
   QVERIFY(open());
   QVERIFY(!mute->isChecked());
   QVERIFY(choose());
-  QVERIFY(pane_->audioOutput()->isMuted());
+  QVERIFY(AudioOutputOf(*pane_)->isMuted());
   QVERIFY(open());
   QVERIFY(mute->isChecked());
   QVERIFY(choose());
-  QVERIFY(!pane_->audioOutput()->isMuted());
+  QVERIFY(!AudioOutputOf(*pane_)->isMuted());
   QTest::mouseClick(Child<QToolButton>("muteButton"), Qt::LeftButton);
-  QVERIFY(pane_->audioOutput()->isMuted());
+  QVERIFY(AudioOutputOf(*pane_)->isMuted());
   QVERIFY(open());
   QVERIFY(mute->isChecked());
   menu->close();
@@ -314,7 +315,7 @@ void PlayerControlsTest::livesLikeTheProgram() {
   QVERIFY(silent("paused"));
   QTest::mouseClick(playPause, Qt::LeftButton);
   QVERIFY(heard("played on", 660));
-  QTRY_VERIFY(pane_->player()->isSeekable());
+  QTRY_VERIFY(PlayerOf(*pane_)->isSeekable());
   click(6000);
   QVERIFY(heard("seek forward", 660));
   click(1000);
@@ -328,7 +329,7 @@ void PlayerControlsTest::livesLikeTheProgram() {
   click(1100);
   QTest::mouseClick(playPause, Qt::LeftButton);
   QVERIFY(heard("seek while paused, then play", 550));
-  pane_->player()->stop();
+  PlayerOf(*pane_)->stop();
 }
 
 int main(int argc, char** argv) {

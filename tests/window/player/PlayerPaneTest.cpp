@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "MediaPlayerPane.h"
+#include "MediaPlayerPaneForTests.h"
 #include "PlayerControls.h"
 #include "SinkRecording.h"
 #include "ToneFiles.h"
@@ -132,10 +133,10 @@ class PlayerPaneTest : public QObject {
   }
   bool WaitForEnd(int timeoutMs = 15000) {
     return QTest::qWaitFor(
-        [&] { return pane_->player()->mediaStatus() == QMediaPlayer::EndOfMedia; }, timeoutMs);
+        [&] { return PlayerOf(*pane_)->mediaStatus() == QMediaPlayer::EndOfMedia; }, timeoutMs);
   }
   bool WaitForPosition(qint64 ms) {
-    return QTest::qWaitFor([&] { return pane_->player()->position() >= ms; }, int(ms) + 10000);
+    return QTest::qWaitFor([&] { return PlayerOf(*pane_)->position() >= ms; }, int(ms) + 10000);
   }
 
   std::unique_ptr<ToneServer> server_;
@@ -187,12 +188,12 @@ void PlayerPaneTest::startsFromStoredSettings() {
   QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
   QCOMPARE(pane_->size(), QSize(549, 61));
   QCOMPARE(pane_->objectName(), QStringLiteral("wmp1"));
-  QVERIFY(pane_->player()->source().isEmpty());
-  QCOMPARE(pane_->player()->playbackState(), QMediaPlayer::StoppedState);
-  QCOMPARE(pane_->audioOutput()->volume(), 0.5f);
-  QVERIFY(!pane_->audioOutput()->isMuted());
-  QCOMPARE(pane_->player()->playbackRate(), 1.0);
-  QCOMPARE(pane_->player()->loops(), 1);
+  QVERIFY(PlayerOf(*pane_)->source().isEmpty());
+  QCOMPARE(PlayerOf(*pane_)->playbackState(), QMediaPlayer::StoppedState);
+  QCOMPARE(AudioOutputOf(*pane_)->volume(), 0.5f);
+  QVERIFY(!AudioOutputOf(*pane_)->isMuted());
+  QCOMPARE(PlayerOf(*pane_)->playbackRate(), 1.0);
+  QCOMPARE(PlayerOf(*pane_)->loops(), 1);
   QCOMPARE(pane_->statusText(), QStringLiteral("就绪"));
   QCOMPARE(pane_->contextMenuPolicy(), Qt::DefaultContextMenu);
   for (const char* name : {"playPauseButton", "stopButton", "muteButton"}) {
@@ -235,7 +236,7 @@ void PlayerPaneTest::buttonIconsAreTheStyles() {
   QVERIFY(shows("playPauseButton", QStyle::SP_MediaPlay));
   QVERIFY(shows("stopButton", QStyle::SP_MediaStop));
   QVERIFY(shows("muteButton", QStyle::SP_MediaVolume));
-  pane_->audioOutput()->setMuted(true);
+  AudioOutputOf(*pane_)->setMuted(true);
   QVERIFY(shows("muteButton", QStyle::SP_MediaVolumeMuted));
   QVERIFY(!shows("muteButton", QStyle::SP_MediaVolume));
 }
@@ -397,7 +398,7 @@ void PlayerPaneTest::stopReturnsToStart() {
   const qint64 playAt = recording_->Frames();
   QTest::mouseClick(Child<QToolButton>("playPauseButton"), Qt::LeftButton);
   QVERIFY(QTest::qWaitFor(
-      [&] { return pane_->player()->mediaStatus() != QMediaPlayer::EndOfMedia; }, 5000));
+      [&] { return PlayerOf(*pane_)->mediaStatus() != QMediaPlayer::EndOfMedia; }, 5000));
   QVERIFY(WaitForEnd());
   QVERIFY(recording_->WaitForMore(0.5));
 
@@ -421,7 +422,7 @@ void PlayerPaneTest::seekBarJumps() {
   pane_->PlayMedia(server_->Url("/steps.wav"));
   QVERIFY(WaitForPosition(300));
   // The pipeline says late whether it can seek; until then Qt drops seeks.
-  QTRY_VERIFY(pane_->player()->isSeekable());
+  QTRY_VERIFY(PlayerOf(*pane_)->isSeekable());
   auto* seek = Child<QSlider>("seekSlider");
   QCOMPARE(seek->maximum(), 4000);
   // A drag: press, move to 2.5 s (the 660 Hz step), release.
@@ -450,7 +451,7 @@ void PlayerPaneTest::playsWithoutSoundServer() {
   QSignalSpy statuses(pane_.get(), &MediaPlayerPane::statusTextChanged);
   pane_->PlayMedia(server_->Url("/tone440.wav"));
   QVERIFY(WaitForEnd());
-  QVERIFY(pane_->player()->position() > 2500);
+  QVERIFY(PlayerOf(*pane_)->position() > 2500);
   QCOMPARE(pane_->statusText(), kStopped);
   for (const QList<QVariant>& signal : statuses) {
     QVERIFY2(!signal[0].toString().startsWith(kCannotPlay), qPrintable(signal[0].toString()));
@@ -486,12 +487,12 @@ void PlayerPaneTest::appliesOtherSettings() {
   QCOMPARE(Child<QSlider>("volumeSlider")->isVisible(), full);
   QVERIFY(Child<QLabel>("statusLabel")->isVisible());
   QCOMPARE(Child<QSlider>("volumeSlider")->value(), settings.volume);
-  QCOMPARE(qRound(pane_->audioOutput()->volume() * 100), settings.volume);
-  QCOMPARE(pane_->audioOutput()->isMuted(), settings.mute);
+  QCOMPARE(qRound(AudioOutputOf(*pane_)->volume() * 100), settings.volume);
+  QCOMPARE(AudioOutputOf(*pane_)->isMuted(), settings.mute);
   QCOMPARE(Child<QToolButton>("muteButton")->isChecked(), settings.mute);
-  QCOMPARE(pane_->player()->source().path(QUrl::FullyDecoded),
+  QCOMPARE(PlayerOf(*pane_)->source().path(QUrl::FullyDecoded),
            settings.url.empty() ? QString() : QStringLiteral("/nonexistent/song相.mp3"));
-  QCOMPARE(pane_->player()->playbackState() == QMediaPlayer::PlayingState,
+  QCOMPARE(PlayerOf(*pane_)->playbackState() == QMediaPlayer::PlayingState,
            !settings.url.empty() && settings.autoStart);
 
   // A right click opens the menu only where it is enabled.
@@ -534,7 +535,7 @@ void PlayerPaneTest::muteSilences() {
   const qint64 unmuteAt = recording_->Frames();
   toggleMute();
   QVERIFY(recording_->WaitForMore(1.0));
-  pane_->player()->stop();
+  PlayerOf(*pane_)->stop();
 
   const std::vector<float> x = recording_->Mono();
   const double loud = Measured("loud", sound::Rms(x, muteAt - Frames(0.6), muteAt - Frames(0.1)));
@@ -586,7 +587,7 @@ void PlayerPaneTest::unplayableAddressShowsStatus() {
 
   // The pane recovers with the next address. Qt's failed pipeline would hold every state change
   // (stop, a new source) for its 1 s timeout; the window must not freeze that long.
-  pane_->audioOutput()->setMuted(true);
+  AudioOutputOf(*pane_)->setMuted(true);
   QElapsedTimer held;
   held.start();
   QTest::mouseClick(Child<QToolButton>("stopButton"), Qt::LeftButton);
@@ -594,7 +595,7 @@ void PlayerPaneTest::unplayableAddressShowsStatus() {
   const double heldMs = Measured("held ms", double(held.elapsed()));
   QVERIFY2(heldMs < 750, qPrintable(QString::number(heldMs)));
   QTRY_COMPARE_WITH_TIMEOUT(pane_->statusText(), kPlaying, 10000);
-  pane_->player()->stop();
+  PlayerOf(*pane_)->stop();
 }
 
 void PlayerPaneTest::invalidBytesBecomeReplacementCharacters_data() {
@@ -623,7 +624,7 @@ void PlayerPaneTest::invalidBytesBecomeReplacementCharacters() {
   pane_ = MakePane();
   pane_->PlayMedia(server_->Url("/song" + bytes));
 
-  QCOMPARE(pane_->player()->source().path(), QStringLiteral("/song") + text);
+  QCOMPARE(PlayerOf(*pane_)->source().path(), QStringLiteral("/song") + text);
   // The request really carries those characters, percent-encoded as UTF-8.
   const std::string expected = "/song" + QUrl::toPercentEncoding(text, "", "").toStdString();
   QVERIFY(QTest::qWaitFor(

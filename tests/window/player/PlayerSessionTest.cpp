@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "MediaPlayerPane.h"
+#include "MediaPlayerPaneForTests.h"
 #include "SinkRecording.h"
 #include "ToneFiles.h"
 #include "ToneServer.h"
@@ -67,9 +68,9 @@ void PlayerSessionTest::pauseDragPlayKeepsSound() {
     const int step = 2 + round % (kSteps - 3);  // where the handle is dragged to
     pane.PlayMedia(server.Url(round % 2 == 0 ? "/steps.wav" : "/steps.mp3"));
     QVERIFY(QTest::qWaitFor(
-        [&] { return pane.player()->position() >= 800 && pane.player()->isSeekable(); }, 10000));
+        [&] { return PlayerOf(pane)->position() >= 800 && PlayerOf(pane)->isSeekable(); }, 10000));
     QTest::mouseClick(playPause, Qt::LeftButton);
-    QTRY_COMPARE(pane.player()->playbackState(), QMediaPlayer::PausedState);
+    QTRY_COMPARE(PlayerOf(pane)->playbackState(), QMediaPlayer::PausedState);
     QTest::qWait(300);
     // A drag: press, move in steps to the middle of the chosen second, release.
     seekBar->setSliderDown(true);
@@ -85,9 +86,9 @@ void PlayerSessionTest::pauseDragPlayKeepsSound() {
     QVERIFY(recording.WaitForMore(0.4));
     QElapsedTimer clock;
     clock.start();
-    const qint64 positionBefore = pane.player()->position();
+    const qint64 positionBefore = PlayerOf(pane)->position();
     QVERIFY(recording.WaitForMore(0.8));
-    const double advanced = double(pane.player()->position() - positionBefore) / clock.elapsed();
+    const double advanced = double(PlayerOf(pane)->position() - positionBefore) / clock.elapsed();
 
     const std::vector<float> x = recording.Mono();
     const qint64 from = playAt + Frames(0.5), to = playAt + Frames(1.1);
@@ -103,7 +104,7 @@ void PlayerSessionTest::pauseDragPlayKeepsSound() {
     QVERIFY2(advanced > 0.7,
              qPrintable(QStringLiteral("round %1: clock %2").arg(round).arg(advanced)));
   }
-  pane.player()->stop();
+  PlayerOf(pane)->stop();
 }
 
 void PlayerSessionTest::newSongRightAfterARefusedOne() {
@@ -115,7 +116,7 @@ void PlayerSessionTest::newSongRightAfterARefusedOne() {
   server.Serve("/tone.wav", MakeWav({{440, 2}}), "audio/wav");
   const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/song.mp3";
   auto pane = std::make_unique<MediaPlayerPane>(StoredPlayerSettings());
-  pane->audioOutput()->setMuted(true);
+  AudioOutputOf(*pane)->setMuted(true);
   pane->show();
   for (int round = 0; round < 3; ++round) {
     pane->PlayMedia(refused);
