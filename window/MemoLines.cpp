@@ -53,7 +53,6 @@ void MemoLines::IndexFrom(qsizetype from) {
   // by Qt's own shaping from the first of them on.
   const qsizetype size = text_.size();
   const QChar* text = text_.constData();
-  qsizetype start = from;
   qsizetype shaped = -1;  // where the part for Qt's shaping starts in this line
   qreal width = 0;
   for (qsizetype i = from; i <= size; ++i) {
@@ -65,8 +64,7 @@ void MemoLines::IndexFrom(qsizetype from) {
       }
       widest_ = std::max(widest_, width);
       if (i == size) break;
-      start = i + 1;
-      starts_.push_back(start);
+      starts_.push_back(i + 1);
       shaped = -1;
       width = 0;
     } else if (shaped >= 0) {
