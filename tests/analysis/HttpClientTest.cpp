@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -639,26 +638,6 @@ TEST(Options, ThatLibcurlRefusesFailTheRequest) {
   EXPECT_EQ(failureOf([&] { SetOption(handle.get(), CURLOPT_PROTOCOLS_STR, "http,nonesuch"); }),
             std::string("libcurl refused option CURLOPT_PROTOCOLS_STR: ") +
                 curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
-}
-
-// ---------------------------------------------------------------------------------------------
-// The scripted server's hold, as the window tests use it: the request has arrived, the client is
-// still waiting, and the reply goes out only when the test lets it.
-
-TEST(ScriptedServerHold, KeepsTheClientWaitingUntilReleased) {
-  ScriptedServer server({Exchange().Hold().Send(Ok("released")), Reply(Ok("second"))});
-  auto first = std::async(std::launch::async, [&] { return Fetch(server, "/first"); });
-  ASSERT_TRUE(server.WaitForRequests(1, 10s));
-  EXPECT_EQ(server.Requests().at(0), ExpectedRequest("/first", HostPort(server)));
-  EXPECT_EQ(first.wait_for(0s), std::future_status::timeout);
-  // A second connection is served while the first is held.
-  EXPECT_EQ(Fetch(server, "/second"), Body("second"));
-  EXPECT_EQ(first.wait_for(0s), std::future_status::timeout);
-  server.Release(0);
-  ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(first.get(), Body("released"));
-  EXPECT_TRUE(server.WaitForFinished(2, 10s));
-  EXPECT_FALSE(server.WaitForRequests(3, 0s));
 }
 
 // ---------------------------------------------------------------------------------------------

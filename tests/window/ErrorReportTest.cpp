@@ -1,0 +1,129 @@
+// The error report and the notices as boxes: the full stop the report adds, a failure from any
+// event handler, Ctrl+C on a box, the start-up failure report.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+#include <string>
+
+#include "Application.h"
+#include "BoxCloser.h"
+#include "Failure.h"
+#include "HandlerBoundary.h"
+#include "MessageBoxes.h"
+#include "SystemTexts.h"
+#include "TMemo.h"
+#include "WindowFixture.h"
+#include "WindowTexts.h"
+
+Q_DECLARE_METATYPE(std::string)
+
+using namespace zorvane::test;
+
+class ErrorReportTest : public WindowTest {
+  Q_OBJECT
+
+ private slots:
+  void errorReportFullStop_data();
+  void errorReportFullStop();
+  void failureFromEventHandlerIsReported();
+  void boxesCopyOnCtrlC_data();
+  void boxesCopyOnCtrlC();
+  void startupFailureReport();
+};
+
+void ErrorReportTest::errorReportFullStop_data() {
+  QTest::addColumn<std::string>("failure");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("Chinese character") << Gbk("连接失败") << "连接失败.";
+  QTest::newRow("digit") << std::string("HTTP/1.1 503") << "HTTP/1.1 503.";
+  QTest::newRow("letter") << std::string("Not Found") << "Not Found.";
+  QTest::newRow("slash") << std::string("a/") << "a/.";
+  QTest::newRow("full stop") << std::string("Connection Closed Gracefully.")
+                             << "Connection Closed Gracefully.";
+  QTest::newRow("line break") << std::string("Socket Error # 111\r\n") << "Socket Error # 111\r\n";
+  QTest::newRow("closing parenthesis") << std::string("(x)") << "(x)";
+  QTest::newRow("hyphen") << std::string("a-") << "a-";
+  QTest::newRow("space") << std::string("a ") << "a ";
+  // Cut inside a double-byte character: the lone lead byte is a character of its own.
+  QTest::newRow("lone lead byte") << Gbk("连接失败 ") + "\xb5"
+                                  << QStringLiteral("连接失败 \uFFFD.");
+  QTest::newRow("empty") << std::string() << "";
+}
+
+// The application's standard error report, reached the way a failing handler reaches it.
+void ErrorReportTest::errorReportFullStop() {
+  QFETCH(std::string, failure);
+  QFETCH(QString, shown);
+  BoxCloser boxes;
+  zorvane::CallHandler([&] { throw zorvane::Failure(failure); });
+  QCOMPARE(boxes.Seen().size(), 1);
+  QCOMPARE(boxes.Seen().front().text, shown);
+  QCOMPARE(boxes.Seen().front().caption, QStringLiteral("Zorvane"));
+}
+
+// A failure thrown from any event handler, outside the run's slot, reaches the same report.
+void ErrorReportTest::failureFromEventHandlerIsReported() {
+  class Failing : public QObject {
+   public:
+    bool event(QEvent* event) override {
+      if (event->type() == QEvent::User) throw zorvane::Failure(Gbk("播放失败"));
+      return QObject::event(event);
+    }
+  } failing;
+  BoxCloser boxes;
+  QEvent event(QEvent::User);
+  QVERIFY(QCoreApplication::sendEvent(&failing, &event));
+  QCOMPARE(boxes.Seen().size(), 1);
+  QCOMPARE(boxes.Seen().front().caption, QStringLiteral("Zorvane"));
+  QCOMPARE(boxes.Seen().front().text, QStringLiteral("播放失败."));
+  QCOMPARE(boxes.Seen().front().icon, QMessageBox::Critical);
+  // The program goes on: the window still takes a run.
+  StartServer({Exchange().Send(Ok(kAlbumReply))});
+  Run("http://h/p_ab.swf");
+  QCOMPARE(form_->Memo1->Text(), AlbumPane());
+}
+
+void ErrorReportTest::boxesCopyOnCtrlC_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("copied");
+  const QString line = QStringLiteral("---------------------------\n");
+  QTest::newRow("notice") << "notice"
+                          << line + "提示\n" + line + "Flash地址错误！\n" + line + "确定   \n" +
+                                 line;
+  QTest::newRow("error report") << "report"
+                                << line + "Zorvane\n" + line + "HTTP/1.1 404 Not Found.\n" + line +
+                                       "确定   \n" + line;
+}
+
+void ErrorReportTest::boxesCopyOnCtrlC() {
+  QFETCH(QString, kind);
+  QFETCH(QString, copied);
+  BoxCloser boxes(/*copy=*/true);
+  if (kind == "notice") {
+    form_->ShowNotice(std::string(zorvane::kBadAddressNotice));
+  } else {
+    zorvane::CallHandler([] { throw zorvane::Failure("HTTP/1.1 404 Not Found"); });
+  }
+  QCOMPARE(boxes.Seen().size(), 1);
+  QCOMPARE(boxes.Seen().front().copied, copied);
+}
+
+void ErrorReportTest::startupFailureReport() {
+  BoxCloser boxes(/*copy=*/true);
+  auto* application = static_cast<zorvane::TApplication*>(QCoreApplication::instance());
+  application->ShowStartupFailure(zorvane::Failure(Gbk("播放器无法创建")));
+  QCOMPARE(boxes.Seen().size(), 1);
+  const zorvane::test::SeenBox& box = boxes.Seen().front();
+  QCOMPARE(box.caption, QStringLiteral("Application Error"));
+  QCOMPARE(box.icon, QMessageBox::Critical);
+  QCOMPARE(box.buttons, QStringList{QStringLiteral("确定")});
+  QCOMPARE(box.format, Qt::PlainText);
+  QVERIFY2(box.text.contains(QStringLiteral("Failure")), qPrintable(box.text));
+  QVERIFY2(box.text.endsWith(QStringLiteral("\n播放器无法创建.")), qPrintable(box.text));
+  QVERIFY(box.copied.contains(QStringLiteral("Application Error\n")));
+}
+
+ZORVANE_WINDOW_TEST_MAIN(ErrorReportTest)
+
+#include "ErrorReportTest.moc"

@@ -1,0 +1,140 @@
+// The window's own texts in code page 936 and what the results pane shows of the lines it is
+// given: line breaks, invalid bytes, read-only selecting and copying, its end after a long run.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QTest>
+#include <string>
+
+#include "BoxCloser.h"
+#include "ResponseScanner.h"
+#include "SystemTexts.h"
+#include "TMemo.h"
+#include "WindowFixture.h"
+#include "WindowTexts.h"
+#include "zorvane/BuildConfig.h"
+
+Q_DECLARE_METATYPE(std::string)
+
+using namespace zorvane::test;
+
+class ResultsPaneTest : public WindowTest {
+  Q_OBJECT
+
+ private slots:
+  void systemTextsDecode_data();
+  void systemTextsDecode();
+  void resultLines_data();
+  void resultLines();
+  void resultsPaneShowsEndAndCopiesShownText();
+  void longRunShowsEnd();
+};
+
+void ResultsPaneTest::systemTextsDecode_data() {
+  QTest::addColumn<std::string>("bytes");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("notice caption") << std::string(zorvane::kNoticeCaption) << "提示";
+  QTest::newRow("label") << std::string(zorvane::kLabel1Caption) << "Flash地址";
+  QTest::newRow("button") << std::string(zorvane::kButton1Caption) << "确定";
+  QTest::newRow("font") << std::string(zorvane::kWindowFontName) << "宋体";
+  QTest::newRow("empty address") << std::string(zorvane::kEmptyAddressNotice)
+                                 << "请输入该相册视频地址！";
+  QTest::newRow("bad address") << std::string(zorvane::kBadAddressNotice) << "Flash地址错误！";
+  QTest::newRow("song title") << std::string(zorvane::kSongSectionTitle)
+                              << "〓〓 歌曲文件地址 〓〓";
+  QTest::newRow("picture title") << std::string(zorvane::kPictureSectionTitle)
+                                 << "〓〓 图片文件地址 〓〓";
+  QTest::newRow("results header") << zorvane::ResultsHeader
+                                  << QStringLiteral("Zorvane\r\n%1\r\n★★★★★★★★★★★★★★★★★★★★\r\n\r\n")
+                                         .arg(QString::fromUtf8(zorvane::build::kPublisherUrl));
+}
+
+void ResultsPaneTest::systemTextsDecode() {
+  QFETCH(std::string, bytes);
+  QFETCH(QString, text);
+  QStringDecoder decoder("GBK");
+  const QString decoded = decoder.decode(QByteArray::fromStdString(bytes));
+  QVERIFY(!decoder.hasError());
+  QCOMPARE(decoded, text);
+  // What the window shows of its own texts.
+  if (QTest::currentDataTag() == QLatin1String("label")) QCOMPARE(form_->Label1->text(), text);
+  if (QTest::currentDataTag() == QLatin1String("button")) QCOMPARE(form_->Button1->text(), text);
+}
+
+void ResultsPaneTest::resultLines_data() {
+  QTest::addColumn<std::string>("line");
+  QTest::addColumn<QString>("shown");  // what the pane shows for it, below the header
+  QTest::newRow("plain") << std::string("http://h/a.mp3") << "http://h/a.mp3\n";
+  QTest::newRow("empty line") << std::string() << "\n";
+  QTest::newRow("CR LF inside breaks the line") << std::string("a\r\nb") << "a\nb\n";
+  QTest::newRow("lone CR is not shown") << std::string("a\rb") << "ab\n";
+  QTest::newRow("lone LF is not shown") << std::string("a\nb") << "ab\n";
+  QTest::newRow("LF CR is no break") << std::string("a\n\rb") << "ab\n";
+  QTest::newRow("CR at the end") << std::string("a\r") << "a\n";
+  QTest::newRow("code page 936") << Gbk("图片 ★") << "图片 ★\n";
+  QTest::newRow("invalid byte") << std::string("a\x80\xff") << QString::fromUtf8("a€\uF8F5\n");
+  QTest::newRow("markup stays text") << std::string("<b>x</b>") << "<b>x</b>\n";
+}
+
+void ResultsPaneTest::resultLines() {
+  QFETCH(std::string, line);
+  QFETCH(QString, shown);
+  form_->ClearResults();
+  const QString header = form_->Memo1->toPlainText();
+  QCOMPARE(header, QStringLiteral("Zorvane\n%1\n★★★★★★★★★★★★★★★★★★★★\n\n")
+                       .arg(QString::fromUtf8(zorvane::build::kPublisherUrl)));
+  form_->AddResultLine(line);
+  QCOMPARE(form_->Memo1->Text(), zorvane::ResultsHeader + line + "\r\n");
+  QCOMPARE(form_->Memo1->toPlainText(), header + shown);
+  // A line added after it starts a line of its own.
+  form_->AddResultLine("next");
+  QCOMPARE(form_->Memo1->toPlainText(), header + shown + "next\n");
+}
+
+void ResultsPaneTest::resultsPaneShowsEndAndCopiesShownText() {
+  form_->ClearResults();
+  for (int i = 0; i < 200; ++i) form_->AddResultLine("line " + std::to_string(i) + "\rx");
+  QScrollBar* bar = form_->Memo1->verticalScrollBar();
+  QVERIFY(bar->maximum() > 0);
+  QCOMPARE(bar->value(), bar->maximum());
+  QCOMPARE(form_->Memo1->textCursor().position(), form_->Memo1->document()->characterCount() - 1);
+  QVERIFY(form_->Memo1->viewport()->rect().contains(form_->Memo1->cursorRect()));
+  QCOMPARE(form_->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QCOMPARE(form_->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QCOMPARE(form_->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+  // Read-only: typing changes nothing; selecting and copying works from the keyboard.
+  form_->Memo1->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(form_->Memo1, QStringLiteral("typed"));
+  QVERIFY(form_->Memo1->Text().ends_with("line 199\rx\r\n"));
+  QApplication::clipboard()->clear();
+  QTest::keyClick(form_->Memo1, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(form_->Memo1, Qt::Key_C, Qt::ControlModifier);
+  const QString copied = QApplication::clipboard()->text();
+  QCOMPARE(copied, form_->Memo1->toPlainText());
+  QVERIFY(copied.endsWith(QStringLiteral("line 198x\nline 199x\n")));
+  QVERIFY(!copied.contains(u'\r'));
+}
+
+// More lines than the pane can show: after the run the pane shows its end.
+void ResultsPaneTest::longRunShowsEnd() {
+  std::string reply;
+  for (int i = 0; i < 100; ++i) reply += "<p path=\"p" + std::to_string(i) + ".jpg\" />\r\n";
+  StartServer({Exchange().Send(Ok(reply))});
+  BoxCloser boxes;
+  Run("http://h/p_many.swf");
+  QVERIFY(boxes.Seen().isEmpty());
+  QCOMPARE(zorvane::PictureList->size(), std::size_t{100});
+  QVERIFY(form_->Memo1->toPlainText().endsWith(QStringLiteral("\np98.jpg\np99.jpg\n")));
+  const QScrollBar* bar = form_->Memo1->verticalScrollBar();
+  QVERIFY(bar->maximum() > 0);
+  QCOMPARE(bar->value(), bar->maximum());
+  QVERIFY(form_->Memo1->viewport()->rect().contains(form_->Memo1->cursorRect()));
+}
+
+ZORVANE_WINDOW_TEST_MAIN(ResultsPaneTest)
+
+#include "ResultsPaneTest.moc"
