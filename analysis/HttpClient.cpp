@@ -3,15 +3,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "CurlHandles.h"
 #include "Failure.h"
+#include "FailureTexts.h"
 #include "HttpParsing.h"
 #include "NameLookup.h"
-#include "SocketError.h"
 
 namespace zorvane {
 namespace {
@@ -22,11 +20,6 @@ using std::chrono::milliseconds;
 constexpr int kMaxRedirects = 15;
 // libcurl builds no request head of 1 MiB or more (it fails with "Out of memory.").
 constexpr std::size_t kLongestRequestHead = (std::size_t{1} << 20) - 1;
-constexpr char kClosedGracefully[] = "Connection Closed Gracefully.";
-constexpr char kInvalidResponse[] = "Invalid HTTP response";
-constexpr char kTooManyRedirects[] = "Too many redirects";
-constexpr char kTooLarge[] = "Reply larger than 256 MiB";
-constexpr char kAddressTooLong[] = "Address too long for a request";
 
 void InitCurlOnce() {
   // Thread-safe by the language's rule for local statics; curl_global_cleanup is never needed.
@@ -36,6 +29,47 @@ void InitCurlOnce() {
 
 milliseconds Left(Clock::time_point deadline) {
   return std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+}
+
+// The head's lines in the order they go out (an empty Host: first switches curl's own Host line
+// off). Counted before anything is looked up or sent: a head libcurl could not build fails here.
+CurlPtr<curl_slist> RequestHead(const http::Target& target, const std::string& requestTarget) {
+  const std::string lines[] = {
+      "Content-Type: text/html", "Host:", "Host: " + target.host + ':' + target.port,
+      "Accept: text/html, */*", "User-Agent: Mozilla/3.0 (compatible; Indy Library)"};
+  std::size_t headSize = std::string_view("GET ").size() + requestTarget.size() +
+                         std::string_view(" HTTP/1.1\r\n").size() + std::string_view("\r\n").size();
+  for (const std::string& line : lines) {
+    if (line != "Host:") headSize += line.size() + 2;
+  }
+  if (headSize > kLongestRequestHead) throw Failure(kAddressTooLong);
+  CurlPtr<curl_slist> headers;
+  for (const std::string& line : lines) {
+    curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
+    if (!longer) throw Failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    headers.release();
+    headers.reset(longer);
+  }
+  return headers;
+}
+
+// The host's addresses as CURLOPT_RESOLVE takes them, looked up within connectLimit, which keeps
+// what the look-up left of it; none for an address literal, or for a scheme libcurl refuses.
+// curl's resolver gives no error number; ours gives the resolver's code and text.
+CurlPtr<curl_slist> ResolveHost(const http::Target& target, bool http, milliseconds& connectLimit,
+                                Clock::time_point deadline) {
+  if (!http || IsIpLiteral(target.host)) return {};
+  const auto start = Clock::now();
+  std::string entry = target.host + ':' + target.port + ':';
+  const auto addresses = LookUp(target.host, target.port, connectLimit);
+  for (std::size_t i = 0; i < addresses.size(); ++i) entry += (i ? "," : "") + addresses[i];
+  CurlPtr<curl_slist> resolve(curl_slist_append(nullptr, entry.c_str()));
+  if (!resolve) throw Failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  connectLimit =
+      std::min(connectLimit - std::chrono::duration_cast<milliseconds>(Clock::now() - start),
+               Left(deadline));
+  if (connectLimit.count() <= 0) ThrowTimedOut();
+  return resolve;
 }
 
 }  // namespace
@@ -54,6 +88,9 @@ struct HttpClient::Transfer {
   char error[CURL_ERROR_SIZE] = {};
   Response response;
   std::size_t replyLimit = 0;
+
+  Response& Hop(const http::Target& target, milliseconds connectTimeout,
+                Clock::time_point deadline);
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto& response = static_cast<Transfer*>(self)->response;
@@ -106,106 +143,57 @@ HttpClient::HttpClient(const RequestSettings& settings)
 
 HttpClient::~HttpClient() = default;
 
+// One hop: target's request on the handle, its transfer, and the failure it ends in, if any.
+HttpClient::Transfer::Response& HttpClient::Transfer::Hop(const http::Target& target,
+                                                          milliseconds connectTimeout,
+                                                          Clock::time_point deadline) {
+  const bool http = target.scheme == "http" || target.scheme == "https";
+  const std::string requestTarget = http::RequestTarget(target.url);
+  CurlPtr<curl_slist> head = RequestHead(target, requestTarget);
+  milliseconds connectLimit = std::min(connectTimeout, Left(deadline));
+  if (connectLimit.count() <= 0) ThrowTimedOut();
+  CurlPtr<curl_slist> addresses = ResolveHost(target, http, connectLimit, deadline);
+
+  CURL* easy = handle.get();
+  SetOption(easy, CURLOPT_URL, target.url.c_str());
+  // Verbatim: libcurl itself would percent-encode the bytes of 0x80 and above of a path (in
+  // lower-case hex), and the server would be asked for another name than the Location gave.
+  SetOption(easy, CURLOPT_REQUEST_TARGET, requestTarget.c_str());
+  SetOption(easy, CURLOPT_HTTPHEADER, head.get());
+  SetOption(easy, CURLOPT_RESOLVE, addresses.get());
+  SetOption(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectLimit.count()));
+  SetOption(easy, CURLOPT_TIMEOUT_MS,
+            static_cast<long>(std::max<long long>(1, Left(deadline).count())));
+  headers = std::move(head);
+  resolve = std::move(addresses);
+  response = {};
+  error[0] = '\0';
+
+  TransferResult result;
+  result.code = curl_easy_perform(easy);
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &result.osError);
+  result.curlError = error;
+  result.http = http;
+  result.headersEnded = response.headersEnded;
+  result.tooLarge = response.tooLarge;
+  ThrowIfFailed(result);
+  return response;
+}
+
+// The redirect loop: each Location is resolved against the address that gave it.
 std::string HttpClient::Get(const std::string& address) {
   const auto deadline = Clock::now() + settings_.totalTimeout;
-  Transfer& transfer = *transfer_;
-  CURL* handle = transfer.handle.get();
   std::string current = address;
   for (int redirects = 0;; ++redirects) {
-    const http::Target target = http::ParseTarget(current);
-    const bool http = target.scheme == "http" || target.scheme == "https";
-
-    // An empty Host: first switches curl's own Host line off; the list then goes out in order.
-    const std::string lines[] = {
-        "Content-Type: text/html", "Host:", "Host: " + target.host + ':' + target.port,
-        "Accept: text/html, */*", "User-Agent: Mozilla/3.0 (compatible; Indy Library)"};
-    // What would go out, counted before anything is looked up or sent.
-    const std::string requestTarget = http::RequestTarget(target.url);
-    std::size_t headSize = std::string_view("GET ").size() + requestTarget.size() +
-                           std::string_view(" HTTP/1.1\r\n").size() +
-                           std::string_view("\r\n").size();
-    for (const std::string& line : lines) {
-      if (line != "Host:") headSize += line.size() + 2;
-    }
-    if (headSize > kLongestRequestHead) throw Failure(kAddressTooLong);
-    CurlPtr<curl_slist> headers;
-    for (const std::string& line : lines) {
-      curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
-      if (!longer) throw Failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
-      headers.release();
-      headers.reset(longer);
-    }
-
-    const auto connectStart = Clock::now();
-    auto connectLimit = std::min(settings_.connectTimeout, Left(deadline));
-    if (connectLimit.count() <= 0) ThrowTimedOut();
-    CurlPtr<curl_slist> resolve;
-    if (http && !IsIpLiteral(target.host)) {
-      // curl's resolver gives no error number; ours gives the resolver's code and text.
-      std::string entry = target.host + ':' + target.port + ':';
-      const auto addresses = LookUp(target.host, target.port, connectLimit);
-      for (std::size_t i = 0; i < addresses.size(); ++i) entry += (i ? "," : "") + addresses[i];
-      resolve.reset(curl_slist_append(nullptr, entry.c_str()));
-      if (!resolve) throw Failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
-      connectLimit = std::min(
-          connectLimit - std::chrono::duration_cast<milliseconds>(Clock::now() - connectStart),
-          Left(deadline));
-      if (connectLimit.count() <= 0) ThrowTimedOut();
-    }
-
-    SetOption(handle, CURLOPT_URL, target.url.c_str());
-    // Verbatim: libcurl itself would percent-encode the bytes of 0x80 and above of a path (in
-    // lower-case hex), and the server would be asked for another name than the Location gave.
-    SetOption(handle, CURLOPT_REQUEST_TARGET, requestTarget.c_str());
-    SetOption(handle, CURLOPT_HTTPHEADER, headers.get());
-    SetOption(handle, CURLOPT_RESOLVE, resolve.get());
-    SetOption(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectLimit.count()));
-    SetOption(handle, CURLOPT_TIMEOUT_MS,
-              static_cast<long>(std::max<long long>(1, Left(deadline).count())));
-    transfer.headers = std::move(headers);
-    transfer.resolve = std::move(resolve);
-    transfer.response = {};
-    transfer.error[0] = '\0';
-
-    const CURLcode rc = curl_easy_perform(handle);
-    long osError = 0;
-    curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
-    Transfer::Response& response = transfer.response;
-    if (response.tooLarge) throw Failure(kTooLarge);
-    switch (rc) {
-      case CURLE_OK:
-        // curl reports success when the server closes inside the headers.
-        if (!response.headersEnded) throw Failure(kClosedGracefully);
-        break;
-      case CURLE_OPERATION_TIMEDOUT:
-        ThrowTimedOut();
-      case CURLE_GOT_NOTHING:
-      case CURLE_PARTIAL_FILE:
-        throw Failure(kClosedGracefully);
-      case CURLE_UNSUPPORTED_PROTOCOL:  // for http(s): curl's verdict on the first line
-      case CURLE_WEIRD_SERVER_REPLY:
-        if (http) throw Failure(kInvalidResponse);
-        break;
-      case CURLE_COULDNT_CONNECT:
-      case CURLE_SEND_ERROR:
-      case CURLE_RECV_ERROR:
-        if (osError != 0) {
-          throw Failure(
-              SocketError(static_cast<int>(osError), std::strerror(static_cast<int>(osError))));
-        }
-        break;
-      default:
-        break;
-    }
-    if (rc != CURLE_OK) throw Failure(transfer.error[0] ? transfer.error : curl_easy_strerror(rc));
-
+    Transfer::Response& response =
+        transfer_->Hop(http::ParseTarget(current), settings_.connectTimeout, deadline);
     if (HandleRedirects && !response.location.empty()) {
       if (redirects == kMaxRedirects) throw Failure(kTooManyRedirects);
       current = http::ResolveLocation(current, response.location);
       continue;
     }
     long code = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(transfer_->handle.get(), CURLINFO_RESPONSE_CODE, &code);
     if (code >= 200 && code <= 299) return std::move(response.body);
     throw Failure(response.statusLine);
   }

@@ -10,7 +10,8 @@ namespace zorvane {
 // The HTTP client of one analysis run: one GET, and the redirects it leads to, on libcurl.
 // Every request goes out as exactly the request line and four header lines (Content-Type, Host
 // with that hop's host:port, Accept, User-Agent); proxies in the environment are ignored.
-// Get returns the final 2xx response's body, bytes exactly as received, or throws Failure:
+// Get returns the final 2xx response's body, bytes exactly as received, or throws Failure with
+// one of the texts of FailureTexts.h:
 //   - another final status:        its status line as received ("HTTP/1.1 404 Not Found");
 //   - a socket or resolver error:  "Socket Error # <code>\r\n<system text>";
 //   - a timeout (connect, idle, whole request): "Socket Error # 110\r\nConnection timed out";

@@ -9,15 +9,10 @@
 
 #include "CurlHandles.h"
 #include "Failure.h"
+#include "TextPrimitives.h"
 
 namespace zorvane::http {
 namespace {
-
-std::string_view TrimBytes(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-  return text;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -187,7 +182,7 @@ void ResponseHead::Read(std::string_view line) {
     inHeaders = false;
   } else if (inHeaders && StartsWithNoCase(line, "location:")) {
     // Only inside the header block: trailers of a chunked body do not redirect.
-    location = TrimBytes(line.substr(9));
+    location = Trim(line.substr(9));
   }
 }
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "Failure.h"
-#include "SocketError.h"
+#include "FailureTexts.h"
 
 namespace zorvane {
 
