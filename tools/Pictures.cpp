@@ -12,26 +12,27 @@
 
 namespace zorvane::site {
 
-std::string MakePicturePng(const std::string& albumId, const QString& title, int index, int count) {
-  QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
+namespace {
 
-  // Hues spread over the circle so neighbouring pictures never look alike; the album shifts them.
-  const int albumShift = static_cast<int>(std::hash<std::string>{}(albumId) % 360);
-  const int hue = (albumShift + index * 360 / std::max(count, 1)) % 360;
+// Hues spread over the circle so neighbouring pictures never look alike; the album shifts them.
+int AlbumShift(const std::string& albumId) {
+  return static_cast<int>(std::hash<std::string>{}(albumId) % 360);
+}
+
+void PaintSky(QPainter& painter, const QRect& area, int hue) {
   QLinearGradient sky(0, 0, kPictureWidth, kPictureHeight);
   sky.setColorAt(0, QColor::fromHsv(hue, 170, 250));
   sky.setColorAt(1, QColor::fromHsv((hue + 60) % 360, 220, 120));
-  painter.fillRect(image.rect(), sky);
+  painter.fillRect(area, sky);
+}
 
-  // Shapes from a generator seeded by album and number: the same picture every start.
+// Shapes from a generator seeded by album and number: the same picture every start.
+void PaintShapes(QPainter& painter, int albumShift, int hue, int index) {
   QRandomGenerator random(static_cast<quint32>(albumShift * 100 + index));
   const int shapes = 5 + index % 4;
+  painter.setPen(Qt::NoPen);
   for (int i = 0; i < shapes; ++i) {
-    const QColor colour = QColor::fromHsv((hue + 120 + i * 37) % 360, 200, 230, 150);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
+    painter.setBrush(QColor::fromHsv((hue + 120 + i * 37) % 360, 200, 230, 150));
     const int x = random.bounded(kPictureWidth);
     const int y = random.bounded(kPictureHeight);
     const int r = 20 + random.bounded(70);
@@ -52,8 +53,11 @@ std::string MakePicturePng(const std::string& albumId, const QString& title, int
       }
     }
   }
+}
 
-  // Text on a translucent band so it stays readable on any background.
+// The album id and the picture's number on a translucent band, readable on any background.
+void PaintCaption(QPainter& painter, const std::string& albumId, const QString& title, int index,
+                  int count) {
   painter.setBrush(QColor(0, 0, 0, 120));
   painter.drawRect(0, kPictureHeight / 2 - 80, kPictureWidth, 160);
   painter.setPen(Qt::white);
@@ -68,6 +72,19 @@ std::string MakePicturePng(const std::string& albumId, const QString& title, int
   painter.setFont(small);
   painter.drawText(QRect(0, kPictureHeight / 2, kPictureWidth, 80), Qt::AlignCenter,
                    QStringLiteral("%1  %2 / %3").arg(title).arg(index).arg(count));
+}
+
+}  // namespace
+
+std::string MakePicturePng(const std::string& albumId, const QString& title, int index, int count) {
+  QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const int albumShift = AlbumShift(albumId);
+  const int hue = (albumShift + index * 360 / std::max(count, 1)) % 360;
+  PaintSky(painter, image.rect(), hue);
+  PaintShapes(painter, albumShift, hue, index);
+  PaintCaption(painter, albumId, title, index, count);
   painter.end();
 
   QByteArray png;

@@ -46,10 +46,10 @@ bool ParsePort(const char* text, int& port) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int port = -1;
+// The port from --port N; returns the exit code when the program is to end at once (help, a
+// wrong argument), -1 when it goes on.
+int ParseArguments(int argc, char** argv, int& port) {
+  port = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       PrintHelp();
@@ -66,14 +66,47 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zorvane-site: --port N is required (try --help)\n");
     return 2;
   }
+  return -1;
+}
 
-  // Every thread started from here on (Qt's, httplib's) inherits the blocked signals, so only
-  // sigwait below sees SIGINT and SIGTERM and the stop happens outside any signal handler.
+// Every thread started after this (Qt's, httplib's) inherits the blocked signals, so only sigwait
+// sees SIGINT and SIGTERM and the stop happens outside any signal handler.
+sigset_t BlockStopSignals() {
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  return stopSignals;
+}
+
+// The port the server listens on (a free one for port 0), or -1 when it cannot listen.
+int Bind(httplib::Server& server, int port) {
+  // SO_REUSEADDR only: httplib's default adds SO_REUSEPORT, which would let a second site share
+  // a taken port and split the requests with the first instead of failing.
+  server.set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  server.set_keep_alive_timeout(2);  // an idle player connection must not hold up a stop for long
+  if (port == 0) return server.bind_to_any_port(kBindHost);
+  return server.bind_to_port(kBindHost, port) ? port : -1;
+}
+
+void PrintAlbumAddresses(const std::string& origin) {
+  std::printf("zorvane-site: listening on %s\n", origin.c_str());
+  for (const auto& album : Albums()) {
+    std::printf("  %s/album/p_%s.swf  %s\n", origin.c_str(), album.id.c_str(),
+                album.description.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = -1;
+  if (const int exitCode = ParseArguments(argc, argv, port); exitCode >= 0) return exitCode;
+  sigset_t stopSignals = BlockStopSignals();
 
   // The pictures are painted with Qt; the site never shows a window. Qt gets no real argv so it
   // interprets none of our options.
@@ -86,15 +119,7 @@ int main(int argc, char** argv) {
   const zorvane::site::MediaStore media = zorvane::site::MakeMedia();
 
   httplib::Server server;
-  // SO_REUSEADDR only: httplib's default adds SO_REUSEPORT, which would let a second site share
-  // a taken port and split the requests with the first instead of failing.
-  server.set_socket_options([](int sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  server.set_keep_alive_timeout(2);  // an idle player connection must not hold up a stop for long
-  const int bound = port == 0 ? server.bind_to_any_port(kBindHost)
-                              : (server.bind_to_port(kBindHost, port) ? port : -1);
+  const int bound = Bind(server, port);
   if (bound <= 0) {
     std::fprintf(stderr, "zorvane-site: cannot listen on %s:%d: %s\n", kBindHost, port,
                  std::strerror(errno));
@@ -116,13 +141,8 @@ int main(int argc, char** argv) {
   while (!server.is_running() && !listenerEnded) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::printf("zorvane-site: listening on %s\n", origin.c_str());
-  for (const auto& album : Albums()) {
-    std::printf("  %s/album/p_%s.swf  %s\n", origin.c_str(), album.id.c_str(),
-                album.description.c_str());
-  }
+  PrintAlbumAddresses(origin);
 
   int received = 0;
   sigwait(&stopSignals, &received);
