@@ -14,6 +14,9 @@ namespace zorvane::scan {
 // the end marker. At the first thing a well-formed reply does not hold (a start marker that does
 // not begin at its key, an end marker that never comes) it stops and leaves the rest to the
 // general loop.
+// Long on purpose: it is the scanner's hot loop. Its state (the front, the window's places, the
+// values held back) lives in locals so that the list's stores cannot alias it; cut into
+// functions, the pieces would share that state through references again.
 bool TakeWellFormed(std::string_view text, const Marker& keyMarker, const Marker& startMarker,
                     const Marker& endMarker, std::size_t& frontInOut, StringList& into) {
   if (!keyMarker.fits || !startMarker.fits || !endMarker.fits || !keyMarker.words ||
