@@ -1,6 +1,8 @@
 #pragma once
 // The application object: Qt's application with its Chinese translations and its icon, the
-// window it owns, and the two reports through which failures reach the user.
+// window it owns, and the two reports through which failures reach the user. TApplication is the
+// VCL's class of that object in the original Windows program, kept with the window's names
+// (Unit1.h).
 
 #include <QApplication>
 #include <QString>

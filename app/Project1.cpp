@@ -1,4 +1,5 @@
-// Start-up: the application, the window, the loop.
+// Start-up: the application, the window, the loop. Project1 is the original Windows program's
+// name for its start-up module (the VCL's default), kept with the window's names (Unit1.h).
 
 #include "Application.h"
 

@@ -26,7 +26,8 @@ QString ButtonName(const QAbstractButton* button) {
 
 }  // namespace
 
-TMessageBox::TMessageBox(Icon icon, const QString& caption, const QString& text, QWidget* parent)
+SystemMessageBox::SystemMessageBox(Icon icon, const QString& caption, const QString& text,
+                                   QWidget* parent)
     : QMessageBox(parent) {
   setIcon(icon);
   setWindowTitle(caption);
@@ -37,7 +38,7 @@ TMessageBox::TMessageBox(Icon icon, const QString& caption, const QString& text,
   setEscapeButton(QMessageBox::Ok);
 }
 
-QString TMessageBox::CopyText() const {
+QString SystemMessageBox::CopyText() const {
   QString copy = kSeparator + windowTitle() + QLatin1Char('\n') + kSeparator + text() +
                  QLatin1Char('\n') + kSeparator;
   const QList<QAbstractButton*> all = buttons();
@@ -45,7 +46,7 @@ QString TMessageBox::CopyText() const {
   return copy + QLatin1Char('\n') + kSeparator;
 }
 
-void TMessageBox::keyPressEvent(QKeyEvent* event) {
+void SystemMessageBox::keyPressEvent(QKeyEvent* event) {
   // Qt does this for its message boxes on Windows only.
   if (event->matches(QKeySequence::Copy)) {
     QGuiApplication::clipboard()->setText(CopyText());
@@ -61,13 +62,15 @@ QString WithFullStop(const QString& text) {
 }
 
 void ShowNotice(QWidget* owner, const std::string& message) {
-  TMessageBox box(QMessageBox::Information, FromAnsi(kNoticeCaption), FromAnsi(message), owner);
+  SystemMessageBox box(QMessageBox::Information, FromAnsi(kNoticeCaption), FromAnsi(message),
+                       owner);
   box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   box.exec();
 }
 
 void ShowErrorReport(const std::string& text) {
-  TMessageBox box(QMessageBox::Critical, FromAnsi(kApplicationTitle), WithFullStop(FromAnsi(text)));
+  SystemMessageBox box(QMessageBox::Critical, FromAnsi(kApplicationTitle),
+                       WithFullStop(FromAnsi(text)));
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }
@@ -76,7 +79,7 @@ void ShowStartupFailureReport(const QString& kind, const std::string& text) {
   const QString message =
       QStringLiteral("Exception %1 in module %2.\n%3")
           .arg(kind, QCoreApplication::applicationName(), WithFullStop(FromAnsi(text)));
-  TMessageBox box(QMessageBox::Critical, FromAnsi(kStartupFailureCaption), message);
+  SystemMessageBox box(QMessageBox::Critical, FromAnsi(kStartupFailureCaption), message);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

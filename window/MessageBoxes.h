@@ -12,12 +12,14 @@ class QWidget;
 
 namespace zorvane {
 
-// A message box with one OK button whose text is never read as markup.
-class TMessageBox : public QMessageBox {
+// What the original Windows program got from the system's message box: one OK button, a text that
+// is never read as markup, and Ctrl+C copying the box as text.
+class SystemMessageBox : public QMessageBox {
   Q_OBJECT
 
  public:
-  TMessageBox(Icon icon, const QString& caption, const QString& text, QWidget* parent = nullptr);
+  SystemMessageBox(Icon icon, const QString& caption, const QString& text,
+                   QWidget* parent = nullptr);
 
   // What Ctrl+C puts on the clipboard: caption, text and button between separator lines.
   QString CopyText() const;

@@ -1,7 +1,10 @@
 #pragma once
-// The results pane's control: a read-only multi-line pane whose text is 8-bit text (code page
-// 936) and is shown decoded. As in Windows' multi-line edit control, CR LF is a line break and a
-// lone CR or LF is not shown and breaks no line; what the user copies is the shown text.
+// The results pane's control, Memo1: a read-only multi-line pane whose text is 8-bit text (code
+// page 936) and is shown decoded. The name is the VCL's multi-line edit class, which Memo1 was in
+// the original Windows program, kept with the window's names (Unit1.h); it is no text edit here
+// but a scroll view (QAbstractScrollArea) that keeps its own lines. As in Windows' multi-line edit
+// control, CR LF is a line break and a lone CR or LF is not shown and breaks no line; what the user
+// copies is the shown text.
 //
 // The pane keeps its lines itself and lays out and paints only the lines in view, so a run that
 // lists 10^5 pictures costs a line index, not a laid-out document.

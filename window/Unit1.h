@@ -1,5 +1,17 @@
 #pragma once
 // The main window: the address field, the run button, the results pane and the player pane.
+//
+// Its names are those of the original Windows program, a VCL application, kept so that the
+// original's description and this code read side by side, and because the layout and its tests
+// find the controls by them (objectName):
+//   Unit1                 the window's module (the VCL's name for a form's first unit)
+//   TForm1, Form1         the window class and its one instance (the VCL's "T" prefix for classes)
+//   Label1, Edit1, Memo1, Button1
+//                         the controls, named by kind and number: the "Flash地址" label, the
+//                         address field, the results pane (a TMemo, TMemo.h) and the run button
+//   wmp1                  the player pane (the Windows Media Player control in the original)
+//   FormCreate, FormClose, Button1Click
+//                         the handlers, named by the control or the form and the event
 
 #include <QWidget>
 #include <string>

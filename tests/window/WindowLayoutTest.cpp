@@ -239,7 +239,7 @@ void WindowLayoutTest::iconAndToolkitTextsAreChinese() {
   for (const QAction* action : menu->actions()) actions.append(action->text());
   QVERIFY2(actions.join(' ').contains(QStringLiteral("复制")), qPrintable(actions.join(' ')));
   QVERIFY2(actions.join(' ').contains(QStringLiteral("粘贴")), qPrintable(actions.join(' ')));
-  zorvane::TMessageBox box(QMessageBox::Information, "c", "t");
+  zorvane::SystemMessageBox box(QMessageBox::Information, "c", "t");
   QCOMPARE(box.buttons().size(), 1);
   QCOMPARE(box.buttons().front()->text(), QStringLiteral("确定"));
 }
