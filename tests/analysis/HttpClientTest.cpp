@@ -164,6 +164,21 @@ TEST(RequestBytes, LongestAddressGoesOutAndOneByteMoreIsRefused) {
   EXPECT_TRUE(server.Requests()[0] == ExpectedRequest(longest, HostPort(server)));
 }
 
+// A play-data host given as an IPv6 literal: the address brackets it, the Host line names it so,
+// and the request goes to that address without a name look-up.
+TEST(RequestBytes, ToAPlayDataHostGivenAsAnIpv6Literal) {
+  if (!test::HasIpv6Loopback()) GTEST_SKIP() << "no ::1 to listen on here";
+  ScriptedServer server({Reply(Ok("x"))}, 0, "[::1]");
+  RequestSettings settings = Loopback(server);
+  settings.host = "::1";
+  const std::string address = PlayDataAddress(settings, "ab");
+  EXPECT_EQ(address, server.Address("/photo2video/_.php?a=play&id=ab"));
+  EXPECT_EQ(Fetch(settings, address), Body("x"));
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0],
+            ExpectedRequest("/photo2video/_.php?a=play&id=ab", HostPort(server)));
+}
+
 // The Host line carries the port even where it is the scheme's default.
 TEST(RequestBytesOnPort80, HostKeepsTheDefaultPort) {
   std::optional<ScriptedServer> server;
@@ -179,14 +194,14 @@ TEST(RequestBytesOnPort80, HostKeepsTheDefaultPort) {
 
 // ---------------------------------------------------------------------------------------------
 // Redirects: server A answers the first request with status + Location; the next request goes to
-// A again, to B (another port) or to C (another host), and its bytes must be the same four headers
-// with its own Host.
+// A again, to B (another port) or to C (another host: 127.0.0.2, or the IPv6 loopback address
+// [::1] for target '6'), and its bytes must be the same four headers with its own Host.
 
 struct RedirectCase {
   const char* name;
   std::string start;     // path of the first request on A
   std::string response;  // A's first response
-  char target;           // 'A', 'B' or 'C': where the second request goes
+  char target;           // 'A', 'B', 'C' or '6' (C on [::1]): where the second request goes
   std::string path;      // the second request's target
 };
 void PrintTo(const RedirectCase& c, std::ostream* out) { *out << c.name; }
@@ -195,9 +210,10 @@ class Redirects : public testing::TestWithParam<RedirectCase> {};
 
 TEST_P(Redirects, AreFollowedWithTheSameHeadersAndTheNewHost) {
   const RedirectCase& c = GetParam();
+  if (c.target == '6' && !test::HasIpv6Loopback()) GTEST_SKIP() << "no ::1 to listen on here";
   ScriptedServer a;
   ScriptedServer b;
-  ScriptedServer other({}, 0, "127.0.0.2");
+  ScriptedServer other({}, 0, c.target == '6' ? "[::1]" : "127.0.0.2");
   ScriptedServer& target = c.target == 'A' ? a : c.target == 'B' ? b : other;
   a.Add(Reply(WithPorts(c.response, a, b, other)));
   target.Add(Reply(Ok("final")));
@@ -219,6 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "/?x=1"},
         RedirectCase{"CrossHost", "/a/b", Redirect("http://127.0.0.2:{C}/far?x=1"), 'C',
                      "/far?x=1"},
+        // A bracketed host is an address literal: connected to as it is, never looked up.
+        RedirectCase{"CrossHostIpv6Literal", "/a/b", Redirect("http://[::1]:{C}/v6?x=1"), '6',
+                     "/v6?x=1"},
         RedirectCase{"SchemeRelative", "/a/b", Redirect("//127.0.0.1:{B}/sr?q"), 'B', "/sr?q"},
         RedirectCase{"HostRelative", "/a/b?q=1", Redirect("/root/c"), 'A', "/root/c"},
         RedirectCase{"PathRelative", "/a/b?q=1", Redirect("c/d"), 'A', "/a/c/d"},

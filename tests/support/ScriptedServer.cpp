@@ -25,6 +25,37 @@ constexpr std::size_t kFillBlock = 1 << 16;
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
+// The socket address of a loopback host as an address writes it: an IPv4 address of 127/8, or
+// the IPv6 loopback address in brackets.
+sockaddr_storage LoopbackAddress(const std::string& host, unsigned short port) {
+  sockaddr_storage storage{};
+  if (host == "[::1]") {
+    auto& address = reinterpret_cast<sockaddr_in6&>(storage);
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(port);
+    address.sin6_addr = in6addr_loopback;
+    return storage;
+  }
+  auto& address = reinterpret_cast<sockaddr_in&>(storage);
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
+      (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
+    throw std::runtime_error("not a loopback address: " + host);
+  }
+  return storage;
+}
+
+socklen_t SizeOf(const sockaddr_storage& address) {
+  return address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+unsigned short PortOf(const sockaddr_storage& address) {
+  return ntohs(address.ss_family == AF_INET6
+                   ? reinterpret_cast<const sockaddr_in6&>(address).sin6_port
+                   : reinterpret_cast<const sockaddr_in&>(address).sin_port);
+}
+
 }  // namespace
 
 Exchange& Exchange::NoRead() {
@@ -72,19 +103,15 @@ Exchange& Exchange::Reset() {
 
 ScriptedServer::ScriptedServer(std::vector<Exchange> script, unsigned short port, std::string host)
     : host_(std::move(host)), script_(std::move(script)) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage address = LoopbackAddress(host_, port);
+  listenFd_ = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) ThrowErrno("socket");
   int on = 1;
   ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  if (::inet_pton(AF_INET, host_.c_str(), &address.sin_addr) != 1 ||
-      (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
-    ::close(listenFd_);
-    throw std::runtime_error("not an IPv4 loopback address: " + host_);
+  if (address.ss_family == AF_INET6) {
+    ::setsockopt(listenFd_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
   }
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), SizeOf(address)) != 0 ||
       ::listen(listenFd_, 64) != 0) {
     int saved = errno;
     ::close(listenFd_);
@@ -93,7 +120,7 @@ ScriptedServer::ScriptedServer(std::vector<Exchange> script, unsigned short port
   }
   socklen_t length = sizeof address;
   ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
+  port_ = PortOf(address);
   stopFd_ = ::eventfd(0, EFD_CLOEXEC);
   if (stopFd_ < 0) {
     ::close(listenFd_);
@@ -115,6 +142,15 @@ ScriptedServer::~ScriptedServer() {
   for (auto& handler : handlers_) handler.join();
   ::close(listenFd_);
   ::close(stopFd_);
+}
+
+bool HasIpv6Loopback() {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const sockaddr_storage address = LoopbackAddress("[::1]", 0);
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), SizeOf(address)) == 0;
+  ::close(fd);
+  return bound;
 }
 
 std::string ScriptedServer::Address(const std::string& path) const {

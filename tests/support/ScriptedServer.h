@@ -53,10 +53,14 @@ class Exchange {
 // A whole reply: read the request, send these bytes, close.
 inline Exchange Reply(std::string bytes) { return Exchange().Send(std::move(bytes)); }
 
+// Whether this machine (or network namespace) lets a server listen on ::1.
+bool HasIpv6Loopback();
+
 class ScriptedServer {
  public:
   // port 0: a free port chosen by the kernel. Connections beyond the script are read and closed.
-  // host: the IPv4 loopback address to listen on (127.0.0.2 stands for another host).
+  // host: the loopback address to listen on, as an address writes it: one of 127/8 (127.0.0.2
+  // stands for another host), or "[::1]".
   explicit ScriptedServer(std::vector<Exchange> script = {}, unsigned short port = 0,
                           std::string host = "127.0.0.1");
   ~ScriptedServer();  // releases every held connection and joins every thread
