@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "HttpClient.h"
-#include "ResponseScanner.h"
 #include "SystemTexts.h"
 
 namespace zorvane {
@@ -47,7 +46,7 @@ std::string CutAlbumId(const std::string& lowered) {
 
 }  // namespace
 
-void AnalysisRun(AnalysisHost& host, const RequestSettings& settings) {
+void AnalysisRun(AnalysisHost& host, ResponseScanner& scanner, const RequestSettings& settings) {
   const std::string address = host.AddressText();
   if (address.empty()) {
     host.ShowNotice(std::string(kEmptyAddressNotice));
@@ -66,20 +65,19 @@ void AnalysisRun(AnalysisHost& host, const RequestSettings& settings) {
 
   HttpClient client(settings);
   client.HandleRedirects = true;
-  ResponseText.Assign(client.Get(PlayDataAddress(settings, AlbumId)));
+  scanner.ResponseText.Assign(client.Get(PlayDataAddress(settings, AlbumId)));
 
   host.AddResultLine(std::string(kSongSectionTitle));
-  if (Present(kSongMarkers.presenceKey)) {
-    const std::string song = ExtractValue(kSongMarkers.start, kSongMarkers.end);
+  if (scanner.Present(kSongMarkers.presenceKey)) {
+    const std::string song = scanner.ExtractValue(kSongMarkers.start, kSongMarkers.end);
     host.PlayMedia(song);
     host.AddResultLine(song);
   }
 
-  // Created by the window before any run can start.
-  StringList& pictures = *PictureList;
+  StringList& pictures = *scanner.PictureList;
   // While the picture key is present, take a picture (views into the reply, not copies). Ends:
   // every value taken removes at least nine bytes or empties the text.
-  ExtractEveryValue(kPictureMarkers, pictures);
+  scanner.ExtractEveryValue(kPictureMarkers, pictures);
 
   host.AddResultLine("");
   host.AddResultLine(std::string(kPictureSectionTitle));

@@ -1,7 +1,6 @@
 #include "StringList.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace zorvane {
 
@@ -16,19 +15,6 @@ void StringList::push_back(std::string_view value) {
   }
   const auto& copy = owners_.emplace_back(std::make_shared<const std::string>(value));
   entries_.push_back(*copy);
-}
-
-void StringList::push_back(const std::shared_ptr<const std::string>& reply,
-                           std::string_view value) {
-  const auto at = reinterpret_cast<std::uintptr_t>(value.data());
-  const auto first = reinterpret_cast<std::uintptr_t>(reply ? reply->data() : nullptr);
-  if (reply == nullptr || at < first || at - first > reply->size() ||
-      value.size() > reply->size() - (at - first)) {
-    push_back(value);
-    return;
-  }
-  if (owners_.empty() || owners_.back() != reply) owners_.push_back(reply);
-  entries_.push_back(value);
 }
 
 void StringList::clear() {

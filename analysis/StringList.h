@@ -53,8 +53,6 @@ class StringList {
   StringList(std::initializer_list<std::string_view> values);
 
   void push_back(std::string_view value);  // copies the bytes
-  // Keeps a view when value lies inside *reply, a copy otherwise.
-  void push_back(const std::shared_ptr<const std::string>& reply, std::string_view value);
 
   // Holds reply, so that KeepView may keep views into it.
   void KeepReply(const std::shared_ptr<const std::string>& reply) {

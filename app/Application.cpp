@@ -15,7 +15,6 @@
 #include "Failure.h"
 #include "MediaPlayerPane.h"
 #include "MessageBoxes.h"
-#include "ResponseScanner.h"
 #include "Unit1.h"
 
 namespace zorvane {
@@ -83,7 +82,7 @@ TApplication::~TApplication() = default;
 int TApplication::Run() {
   try {
     RequireAnsiCodec();
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<TForm1>(scanner_);
   } catch (const std::exception& failure) {
     ShowStartupFailure(failure);
     return 1;
@@ -106,7 +105,7 @@ int TApplication::Run() {
   });
   const int code = exec();
   form_.reset();
-  ResponseText.Clear();
+  scanner_.ResponseText.Clear();
   return code;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The application object: Qt's application with its Chinese translations and its icon, the
-// window it owns, and the two reports through which failures reach the user. TApplication is the
-// VCL's class of that object in the original Windows program, kept with the window's names
-// (Unit1.h).
+// window it owns with the reply's state that the window's runs fill, and the two reports through
+// which failures reach the user. TApplication is the VCL's class of that object in the original
+// Windows program, kept with the window's names (Unit1.h).
 
 #include <QApplication>
 #include <QString>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "HandlerBoundary.h"
+#include "ResponseScanner.h"
 
 namespace zorvane {
 
@@ -47,6 +48,8 @@ class TApplication : private ProgramArguments, public QApplication, public Excep
 
  private:
   QTranslator translator_;
+  // The reply's state of the window's runs: for the whole process, so declared before the window.
+  ResponseScanner scanner_;
   std::unique_ptr<TForm1> form_;
 };
 

@@ -14,6 +14,7 @@
 #include "BenchMode.h"
 #include "Seconds.h"
 #include "TMemo.h"
+#include "TMemoForTests.h"
 #include "Unit1.h"
 
 namespace zorvane::bench {
@@ -37,7 +38,7 @@ std::string WholeText(const std::vector<std::string>& lines) {
 
 // The end of the text (the empty line after the last line break) lies inside the visible area.
 bool ShowsEnd(const TMemo& memo) {
-  return memo.textCursor().position() == memo.document()->characterCount() - 1 &&
+  return memo.textCursor().position() == zorvane::CharacterCount(memo) - 1 &&
          memo.viewport()->rect().contains(memo.cursorRect());
 }
 
@@ -95,7 +96,8 @@ int main(int argc, char** argv) {
   const BenchMode mode = TakeBenchMode(argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  zorvane::TForm1 form;
+  zorvane::ResponseScanner scanner;
+  zorvane::TForm1 form(scanner);
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
 

@@ -65,7 +65,8 @@ void Zorvane(benchmark::State& state, const Album* album, bool again) {
   RequestSettings settings;
   settings.host = "127.0.0.1";
   settings.port = server.port();
-  auto form = std::make_unique<TForm1>();
+  ResponseScanner scanner;
+  auto form = std::make_unique<TForm1>(scanner);
   SetRequestSettings(*form, settings);
   form->show();
   if (!QTest::qWaitForWindowExposed(form.get())) {
@@ -90,7 +91,7 @@ void Zorvane(benchmark::State& state, const Album* album, bool again) {
   }
   const TMemo& memo = *form->Memo1;
   const std::string lastLine = album->lastPicture + "\r\n";
-  if (PictureList->size() != album->pictures || !memo.Text().ends_with(lastLine) ||
+  if (scanner.PictureList->size() != album->pictures || !memo.Text().ends_with(lastLine) ||
       painted.paints == 0 ||
       memo.verticalScrollBar()->value() != memo.verticalScrollBar()->maximum()) {
     state.SkipWithError("the results pane does not show the album's last picture");

@@ -1,7 +1,8 @@
-// The reply scan (song and every picture into PictureList) against the memory-bandwidth floor:
-// one memchr pass, for a byte that does not occur, over a copy of the reply made just before, as
-// the scan gets a reply the request has just written. The scan must stay within a few times the
-// floor where the reply leaves the caches (Size::guard): a regression there fails the benchmark.
+// The reply scan (song and every picture into scanner.PictureList) against the memory-bandwidth
+// floor: one memchr pass, for a byte that does not occur, over a copy of the reply made just
+// before, as the scan gets a reply the request has just written. The scan must stay within a few
+// times the floor where the reply leaves the caches (Size::guard): a regression there fails the
+// benchmark.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,33 +35,36 @@ constexpr Size kSizes[] = {
 
 constexpr char kAbsentByte = '\x01';
 
+// The scanner of the runs measured here, as the program has one.
+ResponseScanner scanner;
+
 // What a run does with the reply once it has it.
 std::size_t ScanWithProduct(std::string reply, std::string& song) {
-  ResponseText.Assign(std::move(reply));
-  song.clear();
-  if (Present(kSongMarkers.presenceKey)) {
-    song = ExtractValue(kSongMarkers.start, kSongMarkers.end);
-  }
-  ExtractEveryValue(kPictureMarkers, *PictureList);
-  return PictureList->size();
-}
-
-std::vector<std::string> ScanLiterally(std::string reply, std::string& song) {
-  LiteralScanner scanner(std::move(reply));
-  std::vector<std::string> pictures;
+  scanner.ResponseText.Assign(std::move(reply));
   song.clear();
   if (scanner.Present(kSongMarkers.presenceKey)) {
     song = scanner.ExtractValue(kSongMarkers.start, kSongMarkers.end);
   }
-  while (scanner.Present(kPictureMarkers.presenceKey)) {
-    pictures.push_back(scanner.ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
+  scanner.ExtractEveryValue(kPictureMarkers, *scanner.PictureList);
+  return scanner.PictureList->size();
+}
+
+std::vector<std::string> ScanLiterally(std::string reply, std::string& song) {
+  LiteralScanner literal(std::move(reply));
+  std::vector<std::string> pictures;
+  song.clear();
+  if (literal.Present(kSongMarkers.presenceKey)) {
+    song = literal.ExtractValue(kSongMarkers.start, kSongMarkers.end);
+  }
+  while (literal.Present(kPictureMarkers.presenceKey)) {
+    pictures.push_back(literal.ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
   }
   return pictures;
 }
 
 void EnsurePictureList() {
-  if (!PictureList) PictureList = std::make_unique<StringList>();
-  PictureList->clear();
+  if (!scanner.PictureList) scanner.PictureList = std::make_unique<StringList>();
+  scanner.PictureList->clear();
 }
 
 // One floor pass over a fresh copy of reply: its time in seconds.
@@ -106,7 +110,8 @@ void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictur
   if (reply.size() <= (1u << 20)) {
     std::string literalSong;
     const std::vector<std::string> literal = ScanLiterally(reply, literalSong);
-    if (!std::equal(literal.begin(), literal.end(), PictureList->begin(), PictureList->end()) ||
+    if (!std::equal(literal.begin(), literal.end(), scanner.PictureList->begin(),
+                    scanner.PictureList->end()) ||
         literalSong != song) {
       state.SkipWithError("the scan differs from the literal algorithm");
       return;
@@ -116,8 +121,8 @@ void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictur
   for (auto _ : state) {
     // Release the previous reply and pictures outside the timed part: a run's ClearResults
     // does that before the request.
-    ResponseText.Assign(std::string());
-    PictureList->clear();
+    scanner.ResponseText.Assign(std::string());
+    scanner.PictureList->clear();
     const double floor = guard > 0 ? FloorOnce(reply) : 0;
     std::string copy = reply;
     const auto started = Clock::now();
@@ -127,7 +132,7 @@ void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictur
     if (guard > 0) floorsTaken.push_back(seconds / floor);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
-  state.counters["pictures"] = static_cast<double>(PictureList->size());
+  state.counters["pictures"] = static_cast<double>(scanner.PictureList->size());
   const double timesFloor = Median(floorsTaken);
   if (guard > 0 && timesFloor > guard) {
     char what[96];
@@ -138,15 +143,15 @@ void Scan(benchmark::State& state, std::string reply, std::size_t expectedPictur
 }
 
 // What copying the values would cost by itself: the song and every picture copied into one
-// std::string each, from positions found beforehand. This is why PictureList keeps views into
-// the reply instead of copies.
+// std::string each, from positions found beforehand. This is why scanner.PictureList keeps views
+// into the reply instead of copies.
 void KeepValues(benchmark::State& state, std::string reply) {
   state.counters["pictures"] = 0;
   EnsurePictureList();
   std::string song;
   ScanWithProduct(reply, song);
   std::vector<std::pair<std::size_t, std::size_t>> places;  // offset and length of each value
-  for (const std::string_view picture : *PictureList) {
+  for (const std::string_view picture : *scanner.PictureList) {
     const std::size_t at = reply.find(picture, places.empty() ? 0 : places.back().first);
     places.emplace_back(at, picture.size());
   }

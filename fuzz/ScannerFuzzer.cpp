@@ -22,9 +22,11 @@
 
 namespace {
 
-using zorvane::ResponseText;
 using zorvane::fuzz::Counted;
 using zorvane::testing::ScannerModel;
+
+// One scanner for every input, as the program has one for every run.
+zorvane::ResponseScanner scanner;
 
 [[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
   std::fprintf(stderr, "scanner fault: %s %.*s\n", what, static_cast<int>(detail.size()),
@@ -34,14 +36,14 @@ using zorvane::testing::ScannerModel;
 
 // After every value: the same amount left (cheap); after a whole reply: the same bytes left.
 void ExpectSameLength(const ScannerModel& model) {
-  if (ResponseText.Length() != model.Text().size()) Fail("ResponseText's length differs");
-  if (ResponseText.Empty() != model.Text().empty()) Fail("Empty differs from Length");
-  if (ResponseText.View().size() != model.Text().size()) Fail("View differs from Length");
+  if (scanner.ResponseText.Length() != model.Text().size()) Fail("ResponseText's length differs");
+  if (scanner.ResponseText.Empty() != model.Text().empty()) Fail("Empty differs from Length");
+  if (scanner.ResponseText.View().size() != model.Text().size()) Fail("View differs from Length");
 }
 
 void ExpectSameText(const ScannerModel& model) {
   ExpectSameLength(model);
-  if (ResponseText.View() != model.Text()) Fail("ResponseText differs from the rules");
+  if (scanner.ResponseText.View() != model.Text()) Fail("ResponseText differs from the rules");
 }
 
 struct MarkerSet {
@@ -56,17 +58,17 @@ std::size_t Scan(ScannerModel& model, const MarkerSet& song, const MarkerSet& pi
                  std::size_t maxValues) {
   std::size_t values = 0;
   auto take = [&](const MarkerSet& m) {
-    std::string got = Counted([&] { return zorvane::ExtractValue(m.start, m.end); });
+    std::string got = Counted([&] { return scanner.ExtractValue(m.start, m.end); });
     std::string want = model.ExtractValue(m.start, m.end);
     if (got != want) Fail("value differs from the rules:", got);
     ExpectSameLength(model);
     ++values;
   };
-  bool songPresent = Counted([&] { return zorvane::Present(song.presenceKey); });
+  bool songPresent = Counted([&] { return scanner.Present(song.presenceKey); });
   if (songPresent != model.Present(song.presenceKey)) Fail("song presence differs");
   if (songPresent && values < maxValues) take(song);
   while (values < maxValues) {
-    bool present = Counted([&] { return zorvane::Present(picture.presenceKey); });
+    bool present = Counted([&] { return scanner.Present(picture.presenceKey); });
     if (present != model.Present(picture.presenceKey)) Fail("picture presence differs");
     if (!present) break;
     // Every value removes at least this much, or empties the text: the loop ends.
@@ -84,13 +86,13 @@ std::size_t Scan(ScannerModel& model, const MarkerSet& song, const MarkerSet& pi
 void ExpectOnePassSame(std::string_view reply, const MarkerSet& song, const MarkerSet& picture) {
   ScannerModel model;
   model.Assign(reply);
-  ResponseText.Assign(std::string(reply));
+  scanner.ResponseText.Assign(std::string(reply));
   if (model.Present(song.presenceKey)) {
     model.ExtractValue(song.start, song.end);
-    zorvane::ExtractValue(song.start, song.end);
+    scanner.ExtractValue(song.start, song.end);
   }
   zorvane::StringList list;
-  zorvane::ExtractEveryValue({picture.presenceKey, picture.start, picture.end}, list);
+  scanner.ExtractEveryValue({picture.presenceKey, picture.start, picture.end}, list);
   std::size_t taken = 0;
   while (model.Present(picture.presenceKey)) {
     const std::string want = model.ExtractValue(picture.start, picture.end);
@@ -99,7 +101,7 @@ void ExpectOnePassSame(std::string_view reply, const MarkerSet& song, const Mark
   }
   if (taken != list.size()) Fail("the one-pass loop took more values than the rules");
   ExpectSameText(model);
-  ResponseText.Clear();
+  scanner.ResponseText.Clear();
 }
 
 }  // namespace
@@ -145,25 +147,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t calls = 0;
   zorvane::fuzz::ResetWork();
   if (shape & 2u) {
-    ResponseText.Assign(std::string(first));
+    scanner.ResponseText.Assign(std::string(first));
     model.Assign(first);
     ExpectSameText(model);
     calls += Scan(model, song, picture, firstValues);
-    ResponseText.Clear();
+    scanner.ResponseText.Clear();
     model.Assign({});
     ExpectSameText(model);
     if (Counted([&] {
-          return zorvane::Present(song.presenceKey) || zorvane::Present(picture.presenceKey);
+          return scanner.Present(song.presenceKey) || scanner.Present(picture.presenceKey);
         })) {
       Fail("a key is present in an empty text");
     }
   }
-  ResponseText.Assign(std::string(input));
+  scanner.ResponseText.Assign(std::string(input));
   model.Assign(input);
   ExpectSameText(model);
   calls += Scan(model, song, picture, SIZE_MAX);
   const std::size_t bytesExamined = zorvane::fuzz::WorkBytes();
-  ResponseText.Clear();
+  scanner.ResponseText.Clear();
 
   // A whole scan examines each byte a bounded number of times per marker, plus a little per
   // call; a scan that searches the rest of the reply again for every value breaks this bound

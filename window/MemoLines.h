@@ -19,10 +19,6 @@ class MemoLines {
   // The font the widths are measured in; re-measures every line.
   void SetFont(const QFont& font);
 
-  // As a QTextDocument counts: the characters, and one for the end.
-  int characterCount() const { return static_cast<int>(text_.size()) + 1; }
-  int blockCount() const { return LineCount(); }
-
   int LineCount() const { return static_cast<int>(starts_.size()); }
   int LineOf(qsizetype position) const;
   qsizetype LineStart(int line) const { return starts_[static_cast<std::size_t>(line)]; }

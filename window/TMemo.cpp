@@ -432,4 +432,10 @@ void TMemo::focusOutEvent(QFocusEvent* event) {
 
 int LinesLaidOut(const TMemo& memo) { return memo.laidOut_; }
 
+int CharacterCount(const TMemo& memo) { return static_cast<int>(memo.lines_.Text().size()) + 1; }
+
+int BlockCount(const TMemo& memo) { return memo.lines_.LineCount(); }
+
+QPlainTextEdit::LineWrapMode LineWrapMode(const TMemo&) { return QPlainTextEdit::NoWrap; }
+
 }  // namespace zorvane

@@ -11,7 +11,6 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QPlainTextEdit>
 #include <QRect>
 #include <QString>
 #include <algorithm>
@@ -73,7 +72,6 @@ class TMemo : public QAbstractScrollArea {
     qsizetype position_;
   };
   Cursor textCursor() const { return {anchor_, caret_}; }
-  const MemoLines* document() const { return &lines_; }
   QString selectedText() const;
   // The caret's rectangle in viewport coordinates.
   QRect cursorRect() const;
@@ -91,8 +89,6 @@ class TMemo : public QAbstractScrollArea {
     UpdateScrollBars();
     viewport()->update();
   }
-  // Long lines are never wrapped.
-  QPlainTextEdit::LineWrapMode lineWrapMode() const { return QPlainTextEdit::NoWrap; }
 
  public slots:
   void selectAll();
@@ -147,7 +143,10 @@ class TMemo : public QAbstractScrollArea {
   QBasicTimer dragScroll_;  // runs while the mouse is held outside the view
   int laidOut_ = 0;         // lines laid out for the last paint
 
-  friend int LinesLaidOut(const TMemo& memo);  // for tests
+  // For tests (testing/TMemoForTests.h).
+  friend int LinesLaidOut(const TMemo& memo);
+  friend int CharacterCount(const TMemo& memo);
+  friend int BlockCount(const TMemo& memo);
 };
 
 }  // namespace zorvane

@@ -19,7 +19,6 @@
 #include "MediaPlayerPane.h"
 #include "MessageBoxes.h"
 #include "PlayerSettings.h"
-#include "ResponseScanner.h"
 #include "TMemo.h"
 #include "WindowFont.h"
 #include "WindowTexts.h"
@@ -76,10 +75,11 @@ const std::string ResultsHeader = MakeResultsHeader();
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(ResponseScanner& scanner, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      scanner_(scanner) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(FromAnsi(kApplicationTitle));
 
@@ -157,13 +157,13 @@ void TForm1::ApplyScaledLayout() {
 
 void TForm1::Button1Click() {
   const TMemo::Batch batch(*Memo1);
-  AnalysisRun(*this, requestSettings_);
+  AnalysisRun(*this, scanner_, requestSettings_);
 }
 
-void TForm1::FormCreate() { PictureList = std::make_unique<StringList>(); }
+void TForm1::FormCreate() { scanner_.PictureList = std::make_unique<StringList>(); }
 
 void TForm1::FormClose() {
-  PictureList.reset();
+  scanner_.PictureList.reset();
   QCoreApplication::quit();
 }
 
@@ -179,8 +179,8 @@ void TForm1::ShowNotice(const std::string& message) { zorvane::ShowNotice(this, 
 void TForm1::SetRunEnabled(bool enabled) { Button1->setEnabled(enabled); }
 
 void TForm1::ClearResults() {
-  ResponseText.Clear();
-  if (PictureList) PictureList->clear();
+  scanner_.ResponseText.Clear();
+  if (scanner_.PictureList) scanner_.PictureList->clear();
   Memo1->SetText(ResultsHeader);
 }
 

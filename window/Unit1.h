@@ -18,6 +18,7 @@
 
 #include "AnalysisHost.h"
 #include "PlayDataRequest.h"
+#include "ResponseScanner.h"
 
 class QCloseEvent;
 class QLabel;
@@ -37,8 +38,9 @@ class TForm1 : public QWidget, public AnalysisHost {
 
  public:
   // Builds the window and its controls; throws Failure when one cannot be created (the player
-  // pane without a multimedia backend).
-  explicit TForm1(QWidget* parent = nullptr);
+  // pane without a multimedia backend). The window fills scanner's PictureList for as long as it
+  // is open (FormCreate to FormClose), and its runs fill scanner; scanner outlives the window.
+  explicit TForm1(ResponseScanner& scanner, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The controls, in the order they are created.
@@ -68,6 +70,7 @@ class TForm1 : public QWidget, public AnalysisHost {
 
   void ApplyScaledLayout();
 
+  ResponseScanner& scanner_;  // the reply's state of the runs
   RequestSettings requestSettings_;
 };
 

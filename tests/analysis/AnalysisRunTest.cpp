@@ -41,8 +41,9 @@ const std::string kAlbum = "http://photo.example/album/p_Xy12.swf";
 
 class AnalysisRunTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::LeaveEarlierRun(); }
-  void TearDown() override { test::ForgetRuns(); }
+  void SetUp() override { test::LeaveEarlierRun(scanner); }
+
+  ResponseScanner scanner;
 };
 
 TEST_F(AnalysisRunTest, AddressChecks) {
@@ -66,16 +67,16 @@ TEST_F(AnalysisRunTest, AddressChecks) {
     SCOPED_TRACE("address \"" + c.address + "\"");
     SetUp();
     ScriptedServer server({Reply(test::Ok(""))});
-    RecordingHost host(c.address);
-    AnalysisRun(host, test::LoopbackSettings(server.port()));
+    RecordingHost host(c.address, scanner);
+    AnalysisRun(host, scanner, test::LoopbackSettings(server.port()));
     if (c.notice) {
       EXPECT_EQ(host.Calls(),
                 (std::vector<std::string>{"AddressText", "ShowNotice " + std::string(*c.notice)}));
       // A notice changes nothing else.
       EXPECT_EQ(server.Connections(), 0u);
       EXPECT_EQ(host.pane, std::vector<std::string>{"<earlier results>"});
-      EXPECT_EQ(ResponseText.View(), "earlier reply");
-      EXPECT_EQ(*PictureList, StringList{"earlier.jpg"});
+      EXPECT_EQ(scanner.ResponseText.View(), "earlier reply");
+      EXPECT_EQ(*scanner.PictureList, StringList{"earlier.jpg"});
     } else {
       EXPECT_EQ(server.Requests().size(), 1u);
       EXPECT_EQ(host.pane, (std::vector<std::string>{kHeader, kSongTitle, "", kPictureTitle}));
@@ -108,8 +109,8 @@ TEST_F(AnalysisRunTest, AlbumIdReachesTheRequestLine) {
     SCOPED_TRACE("address \"" + c.address + "\"");
     SetUp();
     ScriptedServer server({Reply(test::Ok(""))});
-    RecordingHost host(c.address);
-    AnalysisRun(host, test::LoopbackSettings(server.port()));
+    RecordingHost host(c.address, scanner);
+    AnalysisRun(host, scanner, test::LoopbackSettings(server.port()));
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(RequestLine(server.Requests()[0]),
               "GET /photo2video/_.php?a=play&id=" + c.query + " HTTP/1.1");
@@ -120,13 +121,13 @@ TEST_F(AnalysisRunTest, OrderOfOperationsAndLines) {
   ScriptedServer server(
       {Reply(test::Ok("<album>\r\n<m song=\"a.mp3\" >\r\n<p path=\"b.jpg\" />\r\n"
                       "<p path=\"c.jpg\" />\r\n</album>\r\n"))});
-  RecordingHost host(kAlbum);
+  RecordingHost host(kAlbum, scanner);
   bool clientReleasedFirst = false;
   host.onSetRunEnabled = [&](bool enabled) {
     // The client closes its connection when it is released; the button comes back after that.
     if (enabled) clientReleasedFirst = server.WaitForFinished(1, 2s);
   };
-  AnalysisRun(host, test::LoopbackSettings(server.port()));
+  AnalysisRun(host, scanner, test::LoopbackSettings(server.port()));
 
   EXPECT_EQ(host.Calls(), (std::vector<std::string>{
                               "AddressText",
@@ -142,7 +143,7 @@ TEST_F(AnalysisRunTest, OrderOfOperationsAndLines) {
                               "SetRunEnabled 1",
                           }));
   EXPECT_TRUE(clientReleasedFirst);
-  EXPECT_EQ(*PictureList, (StringList{"b.jpg", "c.jpg"}));
+  EXPECT_EQ(*scanner.PictureList, (StringList{"b.jpg", "c.jpg"}));
 }
 
 TEST_F(AnalysisRunTest, FollowsRedirects) {
@@ -150,8 +151,8 @@ TEST_F(AnalysisRunTest, FollowsRedirects) {
   server.Add(Reply("HTTP/1.1 302 Found\r\nLocation: " + server.Address("/moved?id=xy12") +
                    "\r\nContent-Length: 0\r\n\r\n"));
   server.Add(Reply(test::Ok("x song=\"a.mp3\" >\r\n")));
-  RecordingHost host(kAlbum);
-  AnalysisRun(host, test::LoopbackSettings(server.port()));
+  RecordingHost host(kAlbum, scanner);
+  AnalysisRun(host, scanner, test::LoopbackSettings(server.port()));
   ASSERT_EQ(server.Requests().size(), 2u);
   EXPECT_EQ(RequestLine(server.Requests()[1]), "GET /moved?id=xy12 HTTP/1.1");
   EXPECT_EQ(host.pane, (std::vector<std::string>{kHeader, kSongTitle, "a.mp3", "", kPictureTitle}));
@@ -189,8 +190,8 @@ TEST_F(AnalysisRunTest, WhatThePaneShows) {
     SCOPED_TRACE(c.name);
     SetUp();
     ScriptedServer server({Reply(test::Ok(c.body))});
-    RecordingHost host(kAlbum);
-    AnalysisRun(host, test::LoopbackSettings(server.port()));
+    RecordingHost host(kAlbum, scanner);
+    AnalysisRun(host, scanner, test::LoopbackSettings(server.port()));
     std::vector<std::string> lines = c.lines;
     lines.insert(lines.begin(), kHeader);
     EXPECT_EQ(host.pane, lines);
@@ -220,9 +221,9 @@ TEST_F(AnalysisRunTest, RequestFailureEndsTheRun) {
     SCOPED_TRACE(c.name);
     SetUp();
     ScriptedServer server({c.exchange});
-    RecordingHost host(kAlbum);
+    RecordingHost host(kAlbum, scanner);
     try {
-      AnalysisRun(host, test::LoopbackSettings(server.port()));
+      AnalysisRun(host, scanner, test::LoopbackSettings(server.port()));
       ADD_FAILURE() << "the run did not fail";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.text(), c.text);
@@ -230,18 +231,18 @@ TEST_F(AnalysisRunTest, RequestFailureEndsTheRun) {
     EXPECT_EQ(host.Calls(), (std::vector<std::string>{"AddressText", "SetRunEnabled 0",
                                                       "ClearResults", "SetRunEnabled 1"}));
     EXPECT_EQ(host.pane, std::vector<std::string>{kHeader});
-    EXPECT_TRUE(ResponseText.Empty());
-    EXPECT_TRUE(PictureList->empty());
+    EXPECT_TRUE(scanner.ResponseText.Empty());
+    EXPECT_TRUE(scanner.PictureList->empty());
   }
 }
 
 TEST_F(AnalysisRunTest, PlaybackFailureEndsTheRun) {
   ScriptedServer server(
       {Reply(test::Ok("x song=\"a.mp3\" >\r\n<p path=\"b.jpg\" />\r\n<p path=\"c.jpg\" />\r\n"))});
-  RecordingHost host(kAlbum);
+  RecordingHost host(kAlbum, scanner);
   host.playFailure = "OLE error 80004005";
   try {
-    AnalysisRun(host, test::LoopbackSettings(server.port()));
+    AnalysisRun(host, scanner, test::LoopbackSettings(server.port()));
     ADD_FAILURE() << "the run did not fail";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.text(), "OLE error 80004005");
@@ -249,16 +250,16 @@ TEST_F(AnalysisRunTest, PlaybackFailureEndsTheRun) {
   EXPECT_EQ(host.pane, (std::vector<std::string>{kHeader, kSongTitle}));
   ASSERT_FALSE(host.Calls().empty());
   EXPECT_EQ(host.Calls().back(), "SetRunEnabled 1");
-  EXPECT_TRUE(PictureList->empty());
+  EXPECT_TRUE(scanner.PictureList->empty());
 }
 
 TEST_F(AnalysisRunTest, RunButtonIsDisabledWhileTheRequestIsOutstanding) {
   ScriptedServer server({Exchange().Hold().Send(test::Ok("x song=\"a.mp3\" >\r\n"))});
-  RecordingHost host(kAlbum);
+  RecordingHost host(kAlbum, scanner);
   std::optional<std::string> failed;
   std::thread run([&] {
     try {
-      AnalysisRun(host, test::LoopbackSettings(server.port()));
+      AnalysisRun(host, scanner, test::LoopbackSettings(server.port()));
     } catch (const Failure& failure) {
       failed = failure.text();
     }

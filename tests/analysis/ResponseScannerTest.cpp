@@ -17,6 +17,11 @@ using namespace std::string_literals;
 
 using testing::ScannerModel;
 
+class ResponseScannerTest : public ::testing::Test {
+ protected:
+  ResponseScanner scanner;
+};
+
 // Takes pictures the way a run does. Every value removes at least nine bytes, so the loop ends
 // by itself; the cap catches a scanner that stops removing text.
 template <typename Take, typename IsPresent>
@@ -32,18 +37,18 @@ std::vector<std::string> TakeAll(Take take, IsPresent present) {
   return values;
 }
 
-std::vector<std::string> TakePictures() {
-  return TakeAll([] { return ExtractValue(kPictureMarkers.start, kPictureMarkers.end); },
-                 [] { return Present(kPictureMarkers.presenceKey); });
+std::vector<std::string> TakePictures(ResponseScanner& scanner) {
+  return TakeAll([&] { return scanner.ExtractValue(kPictureMarkers.start, kPictureMarkers.end); },
+                 [&] { return scanner.Present(kPictureMarkers.presenceKey); });
 }
 
-TEST(ResponseScannerTest, WorkedExample) {
-  ResponseText.Assign("<m song=\"a.mp3\" >\r\n<p path=\" b.jpg \" />\r\n");
-  EXPECT_EQ(ExtractValue(kSongMarkers.start, kSongMarkers.end), "a.mp3");
+TEST_F(ResponseScannerTest, WorkedExample) {
+  scanner.ResponseText.Assign("<m song=\"a.mp3\" >\r\n<p path=\" b.jpg \" />\r\n");
+  EXPECT_EQ(scanner.ExtractValue(kSongMarkers.start, kSongMarkers.end), "a.mp3");
   // The CR after the song's end marker went with it.
-  EXPECT_EQ(ResponseText.View(), "\n<p path=\" b.jpg \" />\r\n");
-  EXPECT_EQ(ExtractValue(kPictureMarkers.start, kPictureMarkers.end), "b.jpg");
-  EXPECT_EQ(ResponseText.View(), "\n");
+  EXPECT_EQ(scanner.ResponseText.View(), "\n<p path=\" b.jpg \" />\r\n");
+  EXPECT_EQ(scanner.ExtractValue(kPictureMarkers.start, kPictureMarkers.end), "b.jpg");
+  EXPECT_EQ(scanner.ResponseText.View(), "\n");
 }
 
 struct ExtractCase {
@@ -54,7 +59,7 @@ struct ExtractCase {
   std::string rest;
 };
 
-TEST(ResponseScannerTest, ExtractValueCases) {
+TEST_F(ResponseScannerTest, ExtractValueCases) {
   const ExtractCase cases[] = {
       {"empty reply", "", kSongMarkers, "", ""},
       {"start marker at the very first byte", "song=\"a\" >xy", kSongMarkers, "a", "y"},
@@ -79,13 +84,13 @@ TEST(ResponseScannerTest, ExtractValueCases) {
   };
   for (const ExtractCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResponseText.Assign(c.reply);
-    EXPECT_EQ(ExtractValue(c.markers.start, c.markers.end), c.value);
-    EXPECT_EQ(ResponseText.View(), c.rest);
+    scanner.ResponseText.Assign(c.reply);
+    EXPECT_EQ(scanner.ExtractValue(c.markers.start, c.markers.end), c.value);
+    EXPECT_EQ(scanner.ResponseText.View(), c.rest);
   }
 }
 
-TEST(ResponseScannerTest, PresentCases) {
+TEST_F(ResponseScannerTest, PresentCases) {
   struct Case {
     std::string text;
     std::string_view key;
@@ -103,12 +108,12 @@ TEST(ResponseScannerTest, PresentCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " / " + std::string(c.key));
-    ResponseText.Assign(c.text);
-    EXPECT_EQ(Present(c.key), c.present);
+    scanner.ResponseText.Assign(c.text);
+    EXPECT_EQ(scanner.Present(c.key), c.present);
   }
 }
 
-TEST(ResponseScannerTest, PictureLoopCases) {
+TEST_F(ResponseScannerTest, PictureLoopCases) {
   struct Case {
     const char* name;
     std::string reply;
@@ -132,12 +137,12 @@ TEST(ResponseScannerTest, PictureLoopCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResponseText.Assign(c.reply);
-    EXPECT_EQ(TakePictures(), c.pictures);
+    scanner.ResponseText.Assign(c.reply);
+    EXPECT_EQ(TakePictures(scanner), c.pictures);
   }
 }
 
-TEST(ResponseScannerTest, PrefixAndTrim) {
+TEST_F(ResponseScannerTest, PrefixAndTrim) {
   EXPECT_EQ(Prefix("abc", -1), "");
   EXPECT_EQ(Prefix("abc", 0), "");
   EXPECT_EQ(Prefix("abc", 2), "ab");
@@ -146,15 +151,15 @@ TEST(ResponseScannerTest, PrefixAndTrim) {
   EXPECT_EQ(Trim("\x7f a  b \x80"), "\x7f a  b \x80");
 }
 
-TEST(ResponseScannerTest, ClearEmptiesAndForgets) {
-  ResponseText.Assign("xx song=\"a\" >");
-  ASSERT_EQ(ResponseText.Find("song="), 4u);
-  ResponseText.Clear();
-  EXPECT_TRUE(ResponseText.Empty());
-  EXPECT_EQ(ResponseText.Find("song="), 0u);
+TEST_F(ResponseScannerTest, ClearEmptiesAndForgets) {
+  scanner.ResponseText.Assign("xx song=\"a\" >");
+  ASSERT_EQ(scanner.ResponseText.Find("song="), 4u);
+  scanner.ResponseText.Clear();
+  EXPECT_TRUE(scanner.ResponseText.Empty());
+  EXPECT_EQ(scanner.ResponseText.Find("song="), 0u);
   // A new reply must not answer from what was remembered about the old one.
-  ResponseText.Assign("song= song=");
-  EXPECT_EQ(ResponseText.Find("song="), 1u);
+  scanner.ResponseText.Assign("song= song=");
+  EXPECT_EQ(scanner.ResponseText.Find("song="), 1u);
 }
 
 // --- The remembered positions against the literal algorithm --------------------------------
@@ -197,16 +202,16 @@ std::string Repeat(const std::string& text, int times) {
 }
 
 // What a run takes out of a reply, and the text left after each value.
-std::vector<std::string> RunScan(const std::string& reply) {
+std::vector<std::string> RunScan(ResponseScanner& scanner, const std::string& reply) {
   std::vector<std::string> trace;
-  ResponseText.Assign(reply);
-  if (Present(kSongMarkers.presenceKey)) {
-    trace.push_back(ExtractValue(kSongMarkers.start, kSongMarkers.end));
-    trace.emplace_back(ResponseText.View());
+  scanner.ResponseText.Assign(reply);
+  if (scanner.Present(kSongMarkers.presenceKey)) {
+    trace.push_back(scanner.ExtractValue(kSongMarkers.start, kSongMarkers.end));
+    trace.emplace_back(scanner.ResponseText.View());
   }
-  for (int guard = 0; Present(kPictureMarkers.presenceKey) && guard < 100'000; ++guard) {
-    trace.push_back(ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
-    trace.emplace_back(ResponseText.View());
+  for (int guard = 0; scanner.Present(kPictureMarkers.presenceKey) && guard < 100'000; ++guard) {
+    trace.push_back(scanner.ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
+    trace.emplace_back(scanner.ResponseText.View());
   }
   return trace;
 }
@@ -226,7 +231,7 @@ std::vector<std::string> LiteralScan(const std::string& reply) {
   return trace;
 }
 
-TEST(ResponseScannerTest, SameAsLiteralOnMalformedReplies) {
+TEST_F(ResponseScannerTest, SameAsLiteralOnMalformedReplies) {
   const std::string replies[] = {
       Repeat("path= \"x\" />", 40),
       Repeat("<p path= \"x\" />\r\n", 20) + "<p path=\"y\" />\r\n" + Repeat("path= \"z\" />", 5),
@@ -241,15 +246,15 @@ TEST(ResponseScannerTest, SameAsLiteralOnMalformedReplies) {
   };
   for (const std::string& reply : replies) {
     SCOPED_TRACE(reply);
-    EXPECT_EQ(RunScan(reply), LiteralScan(reply));
+    EXPECT_EQ(RunScan(scanner, reply), LiteralScan(reply));
   }
 }
 
-TEST(ResponseScannerTest, SameAsLiteralOnRandomReplies) {
+TEST_F(ResponseScannerTest, SameAsLiteralOnRandomReplies) {
   Random random(20261218);
   for (int round = 0; round < 2000; ++round) {
     const std::string reply = RandomReply(random);
-    ASSERT_EQ(RunScan(reply), LiteralScan(reply)) << "round " << round << ": " << reply;
+    ASSERT_EQ(RunScan(scanner, reply), LiteralScan(reply)) << "round " << round << ": " << reply;
   }
 }
 
@@ -261,18 +266,19 @@ struct LoopResult {
   bool operator==(const LoopResult&) const = default;
 };
 
-LoopResult OnePassPictures(const std::string& reply, std::size_t skip) {
-  ResponseText.Assign(reply);
-  if (Present(kSongMarkers.presenceKey)) ExtractValue(kSongMarkers.start, kSongMarkers.end);
-  ResponseText.Find(kPictureMarkers.end);
-  ResponseText.Find(kPictureMarkers.start);
-  ResponseText.Drop(static_cast<std::ptrdiff_t>(skip));
+LoopResult OnePassPictures(ResponseScanner& scanner, const std::string& reply, std::size_t skip) {
+  scanner.ResponseText.Assign(reply);
+  if (scanner.Present(kSongMarkers.presenceKey))
+    scanner.ExtractValue(kSongMarkers.start, kSongMarkers.end);
+  scanner.ResponseText.Find(kPictureMarkers.end);
+  scanner.ResponseText.Find(kPictureMarkers.start);
+  scanner.ResponseText.Drop(static_cast<std::ptrdiff_t>(skip));
   StringList list{"earlier"};
-  ExtractEveryValue(kPictureMarkers, list);
+  scanner.ExtractEveryValue(kPictureMarkers, list);
   LoopResult result;
   for (std::string_view picture : list) result.pictures.emplace_back(picture);
   result.pictures.erase(result.pictures.begin());
-  result.left = ResponseText.View();
+  result.left = scanner.ResponseText.View();
   return result;
 }
 
@@ -304,7 +310,7 @@ class ListingInUse {
   std::string_view before_;
 };
 
-TEST(ResponseScannerTest, OnePassPictureLoopSameAsLiteral) {
+TEST_F(ResponseScannerTest, OnePassPictureLoopSameAsLiteral) {
   Random random(7);
   std::vector<std::string> replies = {
       "",
@@ -335,7 +341,7 @@ TEST(ResponseScannerTest, OnePassPictureLoopSameAsLiteral) {
     const ListingInUse use(listing);
     for (const std::string& reply : replies) {
       for (std::size_t skip : {std::size_t{0}, std::size_t{3}, std::size_t{64}}) {
-        ASSERT_EQ(OnePassPictures(reply, skip), LiteralPictures(reply, skip))
+        ASSERT_EQ(OnePassPictures(scanner, reply, skip), LiteralPictures(reply, skip))
             << listing << ", skip " << skip << ": " << reply;
       }
     }
@@ -345,7 +351,7 @@ TEST(ResponseScannerTest, OnePassPictureLoopSameAsLiteral) {
 // A long well-formed album with one fault, put at many places: the loop reads the reply in
 // windows of a few KiB, and whatever it meets, in whichever window, must come out as the
 // literal loop has it.
-TEST(ResponseScannerTest, OnePassLoopOnLongRepliesWithOneFault) {
+TEST_F(ResponseScannerTest, OnePassLoopOnLongRepliesWithOneFault) {
   std::string album = "<m song=\"s.mp3\" >\r\n";
   for (std::size_t i = 0; album.size() < 14'000; ++i) {
     album += "<p path=\"http://img.example/" + std::to_string(i) +
@@ -377,17 +383,19 @@ TEST(ResponseScannerTest, OnePassLoopOnLongRepliesWithOneFault) {
   for (const std::string_view listing : testing::CandidateListings()) {
     const ListingInUse use(listing);
     for (const std::string& reply : replies) {
-      ASSERT_EQ(OnePassPictures(reply, 0), LiteralPictures(reply, 0)) << listing << ": " << reply;
+      ASSERT_EQ(OnePassPictures(scanner, reply, 0), LiteralPictures(reply, 0))
+          << listing << ": " << reply;
     }
   }
 }
 
-TEST(ResponseScannerTest, ListKeepsTheReplyItPointsInto) {
-  ResponseText.Assign("x path=\"a.jpg\" />\r\n path=\"\" />\r\n path=\"a.jpg\" />\r\n");
+TEST_F(ResponseScannerTest, ListKeepsTheReplyItPointsInto) {
+  scanner.ResponseText.Assign("x path=\"a.jpg\" />\r\n path=\"\" />\r\n path=\"a.jpg\" />\r\n");
   StringList list;
-  ExtractEveryValue(kPictureMarkers, list);
-  ResponseText.Assign(std::string(4096, 'z'));  // the old reply's bytes are now only the list's
-  ResponseText.Clear();
+  scanner.ExtractEveryValue(kPictureMarkers, list);
+  scanner.ResponseText.Assign(
+      std::string(4096, 'z'));  // the old reply's bytes are now only the list's
+  scanner.ResponseText.Clear();
   EXPECT_EQ(list, (StringList{"a.jpg", "", "a.jpg"}));
   const StringList copy = list;
   list.clear();
@@ -396,11 +404,11 @@ TEST(ResponseScannerTest, ListKeepsTheReplyItPointsInto) {
   EXPECT_EQ(copy[2], "a.jpg");
 }
 
-TEST(ResponseScannerTest, ListCopiesValuesFromElsewhere) {
-  ResponseText.Assign("x path=\"a\" />\r\n");
+TEST_F(ResponseScannerTest, ListCopiesValuesFromElsewhere) {
+  scanner.ResponseText.Assign("x path=\"a\" />\r\n");
   std::string outside = "b.jpg";
   StringList list;
-  list.push_back(ResponseText.Share(), outside);  // not inside the reply: copied
+  list.push_back(outside);
   list.push_back(outside);
   outside = "changed";
   EXPECT_EQ(list, (StringList{"b.jpg", "b.jpg"}));
@@ -410,39 +418,39 @@ TEST(ResponseScannerTest, ListCopiesValuesFromElsewhere) {
 
 // Any mix of searches, drops and values, with more keys than are remembered and new replies in
 // between, must answer as the literal algorithm does.
-TEST(ResponseScannerTest, SameAsLiteralUnderRandomOperations) {
+TEST_F(ResponseScannerTest, SameAsLiteralUnderRandomOperations) {
   Random random(42);
   std::string reply;  // the model views it
   ScannerModel literal;
-  ResponseText.Clear();
+  scanner.ResponseText.Clear();
   for (int step = 0; step < 20'000; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     switch (random.Below(10)) {
       case 0: {
         reply = RandomReply(random);
         literal.Assign(reply);
-        ResponseText.Assign(reply);
+        scanner.ResponseText.Assign(reply);
         break;
       }
       case 1:
       case 2: {
         const auto n = static_cast<std::ptrdiff_t>(random.Below(12)) - 2;
         literal.Drop(n);
-        ResponseText.Drop(n);
+        scanner.ResponseText.Drop(n);
         break;
       }
       case 3: {
         const Markers& m = random.Below(2) == 0 ? kSongMarkers : kPictureMarkers;
-        ASSERT_EQ(ExtractValue(m.start, m.end), literal.ExtractValue(m.start, m.end));
+        ASSERT_EQ(scanner.ExtractValue(m.start, m.end), literal.ExtractValue(m.start, m.end));
         break;
       }
       default: {
         const std::string& key = kKeys[random.Below(kKeys.size())];
-        ASSERT_EQ(ResponseText.Find(key), literal.Find(key)) << key;
+        ASSERT_EQ(scanner.ResponseText.Find(key), literal.Find(key)) << key;
         break;
       }
     }
-    ASSERT_EQ(ResponseText.View(), literal.Text());
+    ASSERT_EQ(scanner.ResponseText.View(), literal.Text());
   }
 }
 

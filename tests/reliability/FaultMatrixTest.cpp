@@ -116,8 +116,9 @@ std::vector<std::string> ExpectedPane(const FaultCase& c) {
 
 class FaultMatrix : public testing::TestWithParam<FaultCase> {
  protected:
-  void SetUp() override { test::LeaveEarlierRun(); }
-  void TearDown() override { test::ForgetRuns(); }
+  void SetUp() override { test::LeaveEarlierRun(scanner); }
+
+  ResponseScanner scanner;
 };
 
 TEST_P(FaultMatrix, RunEndsCleanly) {
@@ -132,10 +133,10 @@ TEST_P(FaultMatrix, RunEndsCleanly) {
   if (c.target == Target::RefusedPort) settings.port = RefusedPort();
   if (c.target == Target::UnresolvableName) settings.host = kUnresolvable;
 
-  RecordingHost host(kAlbumAddress);
+  RecordingHost host(kAlbumAddress, scanner);
   std::optional<std::string> failure;
   try {
-    AnalysisRun(host, settings);
+    AnalysisRun(host, scanner, settings);
   } catch (const Failure& f) {
     failure = f.text();
   }
@@ -155,14 +156,14 @@ TEST_P(FaultMatrix, RunEndsCleanly) {
         << "failed with \"" << *failure << "\", expected \"" << texts.front() << "\"";
     // Nothing of a broken reply reaches the pane, the scanner or the player.
     EXPECT_EQ(host.pane, std::vector<std::string>{test::kPaneHeader});
-    EXPECT_TRUE(ResponseText.Empty());
-    EXPECT_TRUE(PictureList->empty());
+    EXPECT_TRUE(scanner.ResponseText.Empty());
+    EXPECT_TRUE(scanner.PictureList->empty());
     EXPECT_TRUE(host.played.empty());
   } else {
     ASSERT_FALSE(failure.has_value()) << "failed with \"" << *failure << "\"";
     EXPECT_EQ(host.pane, ExpectedPane(c));
-    EXPECT_EQ(*PictureList, c.pictures);
-    EXPECT_EQ(ResponseText.View(), c.rest);
+    EXPECT_EQ(*scanner.PictureList, c.pictures);
+    EXPECT_EQ(scanner.ResponseText.View(), c.rest);
     EXPECT_EQ(host.played, c.song ? std::vector<std::string>{*c.song} : std::vector<std::string>{});
   }
   if (!c.pathOnB.empty()) {
@@ -178,8 +179,8 @@ TEST_P(FaultMatrix, RunEndsCleanly) {
   ScriptedServer good({Reply(Ok(kAlbum))});
   settings.host = "127.0.0.1";
   settings.port = good.port();
-  RecordingHost next(kAlbumAddress);
-  AnalysisRun(next, settings);
+  RecordingHost next(kAlbumAddress, scanner);
+  AnalysisRun(next, scanner, settings);
   EXPECT_EQ(next.pane, ExpectedPane(Succeeds({})));
   EXPECT_EQ(next.switches, (std::vector<bool>{false, true}));
 }

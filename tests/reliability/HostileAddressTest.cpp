@@ -46,11 +46,9 @@ void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 class HostileAddress : public testing::TestWithParam<HostileCase> {
  protected:
-  void SetUp() override { PictureList = std::make_unique<StringList>(); }
-  void TearDown() override {
-    PictureList.reset();
-    ResponseText.Clear();
-  }
+  void SetUp() override { scanner.PictureList = std::make_unique<StringList>(); }
+
+  ResponseScanner scanner;
 };
 
 TEST_P(HostileAddress, RequestStaysOneLineWithTheFourHeaders) {
@@ -58,10 +56,10 @@ TEST_P(HostileAddress, RequestStaysOneLineWithTheFourHeaders) {
       {Reply("HTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\nx path=\"p\" />\r\n.")});
   const RequestSettings settings = test::LoopbackSettings(server.port());
 
-  RecordingHost host(GetParam().address);
+  RecordingHost host(GetParam().address, scanner);
   if (GetParam().failure) {
     try {
-      AnalysisRun(host, settings);
+      AnalysisRun(host, scanner, settings);
       ADD_FAILURE() << "the run succeeded";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.text(), *GetParam().failure);
@@ -70,7 +68,7 @@ TEST_P(HostileAddress, RequestStaysOneLineWithTheFourHeaders) {
     EXPECT_TRUE(host.runEnabled);
     return;
   }
-  AnalysisRun(host, settings);
+  AnalysisRun(host, scanner, settings);
 
   ASSERT_EQ(server.Requests().size(), 1u);
   const std::string request = server.Requests()[0];
@@ -91,7 +89,7 @@ TEST_P(HostileAddress, RequestStaysOneLineWithTheFourHeaders) {
                   << expected.substr(0, 300);
   }
   // The run went on to the end with the reply it got.
-  EXPECT_EQ(*PictureList, StringList{"p"});
+  EXPECT_EQ(*scanner.PictureList, StringList{"p"});
   EXPECT_TRUE(host.runEnabled);
   EXPECT_TRUE(host.notices.empty());
 }

@@ -148,7 +148,8 @@ TEST(Soak, ThousandRunsKeepResidentMemoryFlat) {
   ASSERT_EQ(::bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length), 0);
 
-  PictureList = std::make_unique<StringList>();
+  ResponseScanner scanner;
+  scanner.PictureList = std::make_unique<StringList>();
   RequestSettings settings = test::LoopbackSettings(server.port);
   settings.replyLimit = kReplyLimit;
 
@@ -164,15 +165,16 @@ TEST(Soak, ThousandRunsKeepResidentMemoryFlat) {
     }
     const RunKind& kind = KindOf(run);
     settings.port = kind.refused ? ntohs(address.sin_port) : server.port;
-    RecordingHost host("http://photo.example/album/p_Soak" + std::to_string(run) + ".swf");
+    RecordingHost host("http://photo.example/album/p_Soak" + std::to_string(run) + ".swf", scanner);
     bool succeeded = true;
     try {
-      AnalysisRun(host, settings);
+      AnalysisRun(host, scanner, settings);
     } catch (const Failure&) {
       succeeded = false;
       ++failures;
     }
-    const bool complete = !succeeded || (host.pane.size() == 15 && PictureList->size() == 10);
+    const bool complete =
+        !succeeded || (host.pane.size() == 15 && scanner.PictureList->size() == 10);
     if (succeeded != kind.succeeds || !complete || !host.runEnabled) {
       if (++wrongOutcomes <= 5) ADD_FAILURE() << "run " << run << " (" << kind.name << ")";
     }
@@ -180,8 +182,7 @@ TEST(Soak, ThousandRunsKeepResidentMemoryFlat) {
   const auto soakTime = std::chrono::steady_clock::now() - soakStart;
   const long after = StatusKiB("VmRSS");
   const long peak = StatusKiB("VmHWM");
-  PictureList.reset();
-  ResponseText.Clear();
+  scanner.PictureList.reset();
   ::close(refusing);
 
   std::printf("soak: %d runs after %d warm-up runs, %d of them failures; %.2f ms a run\n",

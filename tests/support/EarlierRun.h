@@ -1,5 +1,5 @@
 #pragma once
-// The scanner's state as the window holds it after an earlier run, for tests that check what a
+// The scanner's state as the window leaves it after an earlier run, for tests that check what a
 // run changes and what it leaves alone.
 
 #include <memory>
@@ -9,15 +9,9 @@
 namespace zorvane::test {
 
 // As FormCreate leaves it, with a picture and a reply from an earlier run.
-inline void LeaveEarlierRun() {
-  PictureList = std::make_unique<StringList>(StringList{"earlier.jpg"});
-  ResponseText.Assign("earlier reply");
-}
-
-// As FormClose leaves it.
-inline void ForgetRuns() {
-  PictureList.reset();
-  ResponseText.Clear();
+inline void LeaveEarlierRun(ResponseScanner& scanner) {
+  scanner.PictureList = std::make_unique<StringList>(StringList{"earlier.jpg"});
+  scanner.ResponseText.Assign("earlier reply");
 }
 
 }  // namespace zorvane::test

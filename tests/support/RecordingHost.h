@@ -22,7 +22,9 @@ inline const std::string kPaneHeader = "<results header>";
 
 class RecordingHost final : public AnalysisHost {
  public:
-  explicit RecordingHost(std::string address) : address_(std::move(address)) {}
+  // Its ClearResults empties scanner's ResponseText and PictureList, as the window's does.
+  RecordingHost(std::string address, ResponseScanner& scanner)
+      : address_(std::move(address)), scanner_(scanner) {}
 
   std::string AddressText() override {
     Log("AddressText");
@@ -40,8 +42,8 @@ class RecordingHost final : public AnalysisHost {
   }
   void ClearResults() override {
     Log("ClearResults");
-    ResponseText.Clear();
-    PictureList->clear();
+    scanner_.ResponseText.Clear();
+    scanner_.PictureList->clear();
     pane = {kPaneHeader};
   }
   void AddResultLine(const std::string& text) override {
@@ -75,6 +77,7 @@ class RecordingHost final : public AnalysisHost {
   }
 
   std::string address_;
+  ResponseScanner& scanner_;
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
 };

@@ -13,6 +13,7 @@
 #include "ResponseScanner.h"
 #include "SystemTexts.h"
 #include "TMemo.h"
+#include "TMemoForTests.h"
 #include "WindowFixture.h"
 #include "WindowTexts.h"
 #include "zorvane/BuildConfig.h"
@@ -100,11 +101,11 @@ void ResultsPaneTest::resultsPaneShowsEndAndCopiesShownText() {
   QScrollBar* bar = form_->Memo1->verticalScrollBar();
   QVERIFY(bar->maximum() > 0);
   QCOMPARE(bar->value(), bar->maximum());
-  QCOMPARE(form_->Memo1->textCursor().position(), form_->Memo1->document()->characterCount() - 1);
+  QCOMPARE(form_->Memo1->textCursor().position(), zorvane::CharacterCount(*form_->Memo1) - 1);
   QVERIFY(form_->Memo1->viewport()->rect().contains(form_->Memo1->cursorRect()));
   QCOMPARE(form_->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   QCOMPARE(form_->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  QCOMPARE(form_->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+  QCOMPARE(zorvane::LineWrapMode(*form_->Memo1), QPlainTextEdit::NoWrap);
 
   // Read-only: typing changes nothing; selecting and copying works from the keyboard.
   form_->Memo1->setFocus(Qt::TabFocusReason);
@@ -127,7 +128,7 @@ void ResultsPaneTest::longRunShowsEnd() {
   BoxCloser boxes;
   Run("http://h/p_many.swf");
   QVERIFY(boxes.Seen().isEmpty());
-  QCOMPARE(zorvane::PictureList->size(), std::size_t{100});
+  QCOMPARE(scanner_.PictureList->size(), std::size_t{100});
   QVERIFY(form_->Memo1->toPlainText().endsWith(QStringLiteral("\np98.jpg\np99.jpg\n")));
   const QScrollBar* bar = form_->Memo1->verticalScrollBar();
   QVERIFY(bar->maximum() > 0);

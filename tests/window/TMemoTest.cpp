@@ -209,7 +209,7 @@ void TMemoTest::laysOutOnlyTheLinesInView() {
   memo_->verticalScrollBar()->setValue(50'000);
   memo_->viewport()->repaint();
   QCOMPARE(memo_->toPlainText().split(u'\n').at(50'000), QStringLiteral("line 50000"));
-  QCOMPARE(memo_->document()->blockCount(), 100'001);
+  QCOMPARE(zorvane::BlockCount(*memo_), 100'001);
 }
 
 // A pane made inside a window takes the window's font with no change event: its lines are

@@ -37,8 +37,8 @@ std::string AlbumPane() {
 }
 
 void WindowTest::init() {
-  ResponseText.Clear();
-  form_ = std::make_unique<TForm1>();
+  scanner_.ResponseText.Clear();
+  form_ = std::make_unique<TForm1>(scanner_);
   form_->show();
   form_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));

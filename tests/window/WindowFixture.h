@@ -55,6 +55,7 @@ class WindowTest : public QObject {
   // Types the address as a user would and clicks the run button.
   void Run(const std::string& address);
 
+  ResponseScanner scanner_;  // as the application holds it, outliving the window
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<ScriptedServer> server_;
 };

@@ -73,7 +73,7 @@ void WindowRunTest::notices() {
   QCOMPARE(form_->Memo1->Text(), AlbumPane());
   QCOMPARE(form_->Memo1->toPlainText(), shown);
   QCOMPARE(changes.count(), 0);
-  QCOMPARE(*zorvane::PictureList, (zorvane::StringList{kPicture1, kPicture2}));
+  QCOMPARE(*scanner_.PictureList, (zorvane::StringList{kPicture1, kPicture2}));
   QVERIFY(form_->Button1->isEnabled());
   QCOMPARE(server_->Connections(), std::size_t{1});
 }
@@ -93,7 +93,7 @@ void WindowRunTest::wholeRun() {
                           "http://127.0.0.1:1/song.mp3\n\n〓〓 图片文件地址 〓〓\n"
                           "http://127.0.0.1:1/1.jpg\nhttp://127.0.0.1:1/图2.jpg\n")
                .arg(QString::fromUtf8(zorvane::build::kPublisherUrl)));
-  QCOMPARE(*zorvane::PictureList, (zorvane::StringList{kPicture1, kPicture2}));
+  QCOMPARE(*scanner_.PictureList, (zorvane::StringList{kPicture1, kPicture2}));
   // The song went to the player pane.
   QCOMPARE(PlayerOf(*form_->wmp1)->source(), QUrl(QString::fromStdString(kSong)));
   QVERIFY(form_->Button1->isEnabled());
@@ -152,7 +152,7 @@ void WindowRunTest::secondRunReplacesFirst() {
   QCOMPARE(form_->Memo1->Text(), zorvane::ResultsHeader + SongTitle() +
                                      "http://127.0.0.1:1/b.mp3\r\n\r\n" + PictureTitle() +
                                      "c.jpg\r\n");
-  QCOMPARE(*zorvane::PictureList, zorvane::StringList{"c.jpg"});
+  QCOMPARE(*scanner_.PictureList, zorvane::StringList{"c.jpg"});
   QCOMPARE(PlayerOf(*form_->wmp1)->source(), QUrl("http://127.0.0.1:1/b.mp3"));
 }
 
@@ -172,8 +172,8 @@ void WindowRunTest::failedRunShowsErrorReport() {
   QCOMPARE(report.modality, Qt::ApplicationModal);
   QCOMPARE(report.owner, nullptr);
   QCOMPARE(form_->Memo1->Text(), zorvane::ResultsHeader);
-  QVERIFY(zorvane::ResponseText.Empty());
-  QVERIFY(zorvane::PictureList->empty());
+  QVERIFY(scanner_.ResponseText.Empty());
+  QVERIFY(scanner_.PictureList->empty());
   QVERIFY(form_->Button1->isEnabled());
 
   // The pane already holds the header alone: the next run's ClearResults sends it nothing.
@@ -192,11 +192,11 @@ void WindowRunTest::failedRunShowsErrorReport() {
 }
 
 void WindowRunTest::closeDestroysPictureList() {
-  QVERIFY(zorvane::PictureList != nullptr);
+  QVERIFY(scanner_.PictureList != nullptr);
   QSignalSpy destroyed(form_.get(), &QObject::destroyed);
   QVERIFY(form_->close());
   QVERIFY(!form_->isVisible());
-  QVERIFY(zorvane::PictureList == nullptr);
+  QVERIFY(scanner_.PictureList == nullptr);
   QCOMPARE(destroyed.count(), 0);  // the window stays until the application ends
 }
 
