@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zorvane {
 
@@ -19,7 +20,7 @@ class AnalysisHost {
   // Empties ResponseText and PictureList and puts the results header into the results pane.
   virtual void ClearResults() = 0;
   // Appends text and a line break to the results pane; an empty text gives an empty line.
-  virtual void AddResultLine(const std::string& text) = 0;
+  virtual void AddResultLine(std::string_view text) = 0;
   // Hands the address to the player pane and starts playback; may throw Failure.
   virtual void PlayMedia(const std::string& address) = 0;
 };

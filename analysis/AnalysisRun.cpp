@@ -67,7 +67,7 @@ void AnalysisRun(AnalysisHost& host, ResponseScanner& scanner, const RequestSett
   client.HandleRedirects = true;
   scanner.ResponseText.Assign(client.Get(PlayDataAddress(settings, AlbumId)));
 
-  host.AddResultLine(std::string(kSongSectionTitle));
+  host.AddResultLine(kSongSectionTitle);
   if (scanner.Present(kSongMarkers.presenceKey)) {
     const std::string song = scanner.ExtractValue(kSongMarkers.start, kSongMarkers.end);
     host.PlayMedia(song);
@@ -80,8 +80,8 @@ void AnalysisRun(AnalysisHost& host, ResponseScanner& scanner, const RequestSett
   scanner.ExtractEveryValue(kPictureMarkers, pictures);
 
   host.AddResultLine("");
-  host.AddResultLine(std::string(kPictureSectionTitle));
-  for (const std::string_view picture : pictures) host.AddResultLine(std::string(picture));
+  host.AddResultLine(kPictureSectionTitle);
+  for (const std::string_view picture : pictures) host.AddResultLine(picture);
 }
 
 }  // namespace zorvane

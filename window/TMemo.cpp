@@ -91,6 +91,11 @@ void TMemo::Append(std::string_view text) {
   ShowAppended();
 }
 
+void TMemo::AppendLine(std::string_view text) {
+  text_ += text;
+  Append("\r\n");
+}
+
 void TMemo::ShowAppended() {
   pending_ = false;
   // Only after an LF can the new part not join what stands before it (a CR waiting for its LF,

@@ -36,6 +36,8 @@ class TMemo : public QAbstractScrollArea {
   void SetText(std::string_view text);
   // Appends text at the end and shows the end (at the end of the batch, while one is open).
   void Append(std::string_view text);
+  // Appends text and a line break (CR LF).
+  void AppendLine(std::string_view text);
 
   // While a batch is open, appended text is kept and reaches the pane in one step, scrolled to
   // the end, when the outermost batch closes. A run opens one: it blocks the event loop, so the

@@ -184,7 +184,7 @@ void TForm1::ClearResults() {
   Memo1->SetText(ResultsHeader);
 }
 
-void TForm1::AddResultLine(const std::string& text) { Memo1->Append(text + "\r\n"); }
+void TForm1::AddResultLine(std::string_view text) { Memo1->AppendLine(text); }
 
 void TForm1::PlayMedia(const std::string& address) { wmp1->PlayMedia(address); }
 

@@ -59,7 +59,7 @@ class TForm1 : public QWidget, public AnalysisHost {
   void ShowNotice(const std::string& message) override;
   void SetRunEnabled(bool enabled) override;
   void ClearResults() override;
-  void AddResultLine(const std::string& text) override;
+  void AddResultLine(std::string_view text) override;
   void PlayMedia(const std::string& address) override;
 
  protected:

@@ -46,9 +46,9 @@ class RecordingHost final : public AnalysisHost {
     scanner_.PictureList->clear();
     pane = {kPaneHeader};
   }
-  void AddResultLine(const std::string& text) override {
-    Log("AddResultLine " + text);
-    pane.push_back(text);
+  void AddResultLine(std::string_view text) override {
+    Log("AddResultLine " + std::string(text));
+    pane.emplace_back(text);
   }
   void PlayMedia(const std::string& address) override {
     Log("PlayMedia " + address);
