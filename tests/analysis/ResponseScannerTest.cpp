@@ -389,6 +389,26 @@ TEST_F(ResponseScannerTest, OnePassLoopOnLongRepliesWithOneFault) {
   }
 }
 
+// The last block of a reply, and the bytes a marker may read past it, are read from a copy
+// padded with zeros: a marker that starts in that block and ends past its 64 bytes must still be
+// found there. Entries at every place across the first two blocks of short replies, each reply
+// ending just after its last entry, or cut inside it.
+TEST_F(ResponseScannerTest, OnePassLoopSameAsLiteralWhereTheLastBlockIsReadPadded) {
+  std::vector<std::string> replies;
+  for (std::size_t lead = 0; lead < 140; ++lead) {
+    const std::string entries = std::string(lead, 'x') + "<p path=\"a\" />\r\n<p path=\"b\" />";
+    for (std::size_t cut = 0; cut < 8; ++cut)
+      replies.push_back(entries.substr(0, entries.size() - cut));
+  }
+  for (const std::string_view listing : testing::CandidateListings()) {
+    const ListingInUse use(listing);
+    for (const std::string& reply : replies) {
+      ASSERT_EQ(OnePassPictures(scanner, reply, 0), LiteralPictures(reply, 0))
+          << listing << ": " << reply;
+    }
+  }
+}
+
 TEST_F(ResponseScannerTest, ListKeepsTheReplyItPointsInto) {
   scanner.ResponseText.Assign("x path=\"a.jpg\" />\r\n path=\"\" />\r\n path=\"a.jpg\" />\r\n");
   StringList list;

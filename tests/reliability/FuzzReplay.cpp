@@ -1,5 +1,6 @@
-// Runs a fuzz target's entry point over every file of the given corpus folders: the seeds and
-// the kept findings become ordinary regression tests, in every build configuration.
+// Runs a fuzz target's entry point over the given corpus files, and over every file of the given
+// corpus folders: the seeds and the kept findings become ordinary regression tests, in every
+// build configuration.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +16,12 @@ int main(int argc, char** argv) {
   int inputs = 0;
   for (int i = 1; i < argc; ++i) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[i])) {
-      if (entry.is_regular_file()) files.push_back(entry.path());
+    if (!std::filesystem::is_directory(argv[i])) {
+      files.emplace_back(argv[i]);
+    } else {
+      for (const auto& entry : std::filesystem::directory_iterator(argv[i])) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+      }
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
