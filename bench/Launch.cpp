@@ -52,12 +52,11 @@ bool Reap(pid_t pid, int timeoutMs, int& status, rusage& usage) {
 
 }  // namespace
 
-std::optional<LaunchReport> Launch(const LaunchOptions& options, std::string& error) {
-  const std::string& program = options.command.front();
+std::unique_ptr<Launched> Launched::Start(const LaunchOptions& options, std::string& error) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     error = "pipe failed";
-    return std::nullopt;
+    return nullptr;
   }
   // Everything the child needs is prepared before fork: after it, only async-signal-safe calls.
   std::vector<std::string> env;
@@ -100,34 +99,65 @@ std::optional<LaunchReport> Launch(const LaunchOptions& options, std::string& er
   if (pid < 0) {
     close(fds[0]);
     error = "fork failed";
-    return std::nullopt;
+    return nullptr;
   }
-  LaunchReport report;
-  report.startNs = forkNs;
-  std::string text;
-  if (!options.probe.empty()) {
-    pollfd pfd{fds[0], POLLIN, 0};
-    while (text.find('\n') == std::string::npos && poll(&pfd, 1, options.timeoutMs) > 0) {
-      char buffer[256];
-      const ssize_t got = read(fds[0], buffer, sizeof buffer);
-      if (got <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(got));
+  return std::unique_ptr<Launched>(new Launched(pid, fds[0], forkNs));
+}
+
+Launched::~Launched() {
+  if (fd_ >= 0) close(fd_);
+  if (!finished_) Finish(0);
+}
+
+std::optional<std::string> Launched::ReadLine(int timeoutMs) {
+  const long long until = MonotonicNs() + static_cast<long long>(timeoutMs) * 1'000'000;
+  while (buffered_.find('\n') == std::string::npos && fd_ >= 0) {
+    const long long left = (until - MonotonicNs()) / 1'000'000;
+    pollfd pfd{fd_, POLLIN, 0};
+    if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) return std::nullopt;
+    char buffer[4096];
+    const ssize_t got = read(fd_, buffer, sizeof buffer);
+    if (got <= 0) {
+      close(fd_);
+      fd_ = -1;
+      break;
     }
+    buffered_.append(buffer, static_cast<std::size_t>(got));
   }
-  close(fds[0]);
-  int status = 0;
+  const std::size_t end = buffered_.find('\n');
+  if (end == std::string::npos) return std::nullopt;
+  std::string line = buffered_.substr(0, end);
+  buffered_.erase(0, end + 1);
+  return line;
+}
+
+bool Launched::Finish(int timeoutMs) {
   rusage usage{};
-  const bool ended = Reap(
-      pid, options.probe.empty() || text.find('\n') != std::string::npos ? options.timeoutMs : 0,
-      status, usage);
+  const bool ended = Reap(pid_, timeoutMs, status_, usage);
+  finished_ = true;
+  peakRssKiB_ = usage.ru_maxrss;
+  return ended;
+}
+
+std::optional<LaunchReport> Launch(const LaunchOptions& options, std::string& error) {
+  const std::string& program = options.command.front();
+  const auto launched = Launched::Start(options, error);
+  if (!launched) return std::nullopt;
+  LaunchReport report;
+  report.startNs = launched->startNs();
+  std::optional<std::string> line;
+  if (!options.probe.empty()) line = launched->ReadLine(options.timeoutMs);
+  const bool ended = launched->Finish(options.probe.empty() || line ? options.timeoutMs : 0);
   report.endNs = MonotonicNs();
-  report.peakRssKiB = usage.ru_maxrss;
+  report.peakRssKiB = launched->peakRssKiB();
+  const int status = launched->status();
   if (!ended) {
     error = program + " did not end in time";
     return std::nullopt;
   }
-  if (!options.probe.empty() && std::sscanf(text.c_str(), "%lld %lld %lld", &report.exposeNs,
-                                            &report.pressNs, &report.positionMs) != 3) {
+  if (!options.probe.empty() &&
+      (!line || std::sscanf(line->c_str(), "%lld %lld %lld", &report.exposeNs, &report.pressNs,
+                            &report.positionMs) != 3)) {
     error = program + " gave no report (wait status " + std::to_string(status) + ")";
     return std::nullopt;
   }

@@ -1,11 +1,17 @@
 // Listing picture addresses into the real results pane (Memo1 of the main window, shown on the
-// offscreen platform) one AddResultLine at a time, against one bulk setPlainText of the same
-// text into a QPlainTextEdit of the pane's size and font, shown in the same window. Each timed
-// part ends once the queued events are processed, so deferred work (painting) counts too.
+// offscreen platform) one AddResultLine at a time, against the best a Qt view does with the same
+// 8-bit lines: decoded from code page 936 into a QStringListModel shown by a QListView of the
+// pane's size and font with uniform item sizes (it lays out and paints only the rows in view),
+// scrolled to its last row, in the same window. Each timed part ends once the queued events are
+// processed, so deferred work (painting) counts too.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QPlainTextEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QStringListModel>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -67,25 +73,40 @@ void ThroughAddResultLine(benchmark::State& state, TForm1* form, std::size_t cou
   }
 }
 
-void Bulk(benchmark::State& state, TForm1* form, std::size_t count, bool) {
+void View(benchmark::State& state, TForm1* form, std::size_t count, bool) {
   state.counters["lines"] = static_cast<double>(count);
-  const QString header = TMemo::Shown(ResultsHeader);
-  const QString shown = TMemo::Shown(WholeText(Lines(count)));
-  QPlainTextEdit edit(form);
-  edit.setGeometry(form->Memo1->geometry());
-  edit.setReadOnly(true);
-  edit.setLineWrapMode(QPlainTextEdit::NoWrap);
-  edit.setUndoRedoEnabled(false);
-  edit.show();
+  const auto lines = Lines(count);
+  QStringList header = TMemo::Shown(ResultsHeader).split(u'\n');
+  header.removeLast();  // the header ends with a line break: no row after it
+  QStringListModel model;
+  QListView view(form);
+  view.setGeometry(form->Memo1->geometry());
+  view.setFont(form->Memo1->font());
+  view.setUniformItemSizes(true);
+  view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view.setModel(&model);
+  view.show();
   for (auto _ : state) {
-    edit.setPlainText(header);
+    model.setStringList(header);
     QApplication::processEvents();
     const auto started = Clock::now();
-    edit.setPlainText(shown);
+    QStringDecoder decoder("GBK");  // code page 936, as the pane decodes it
+    QStringList rows = header;
+    rows.reserve(rows.size() + static_cast<qsizetype>(lines.size()));
+    for (const auto& line : lines) {
+      rows.append(decoder.decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size()))));
+    }
+    model.setStringList(std::move(rows));
+    view.scrollToBottom();
     QApplication::processEvents();
     state.SetIterationTime(Seconds(started));
   }
-  if (edit.toPlainText() != shown) state.SkipWithError("setPlainText lost text");
+  const QScrollBar* bar = view.verticalScrollBar();
+  if (model.rowCount() != header.size() + static_cast<int>(count) ||
+      model.stringList().back() != QString::fromStdString(lines.back()) ||
+      bar->value() != bar->maximum()) {
+    state.SkipWithError("the view does not hold and show exactly the listed lines");
+  }
 }
 
 }  // namespace
@@ -111,14 +132,14 @@ int main(int argc, char** argv) {
     Listing listing;
     bool inRun;
   };
-  std::vector<Case> cases = {{"list/bulk", Bulk, false},
+  std::vector<Case> cases = {{"list/view", View, false},
                              {"list/AddResultLine", ThroughAddResultLine, true}};
   // Line by line outside a run: what each line cost before runs batched them (slow: full only).
   if (mode == BenchMode::kFull)
     cases.push_back({"list/AddResultLine_per_line", ThroughAddResultLine, false});
   for (const auto& [name, listing, inRun] : cases) {
     auto* b = benchmark::RegisterBenchmark((name + suffix).c_str(), listing, &form, count, inRun);
-    const int times = inRun || listing == Bulk ? repetitions : 1;
+    const int times = inRun || listing == View ? repetitions : 1;
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(times);
     if (times > 1) WithSpread(b)->ReportAggregatesOnly(true);
   }

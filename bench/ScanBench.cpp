@@ -1,8 +1,9 @@
 // The reply scan (song and every picture into scanner.PictureList) against the memory-bandwidth
 // floor: one memchr pass, for a byte that does not occur, over a copy of the reply made just
 // before, as the scan gets a reply the request has just written. The scan must stay within a few
-// times the floor where the reply leaves the caches (Size::guard): a regression there fails the
-// benchmark.
+// times the floor where the reply is out of every processor's caches (Size::guard, at 64 MiB only:
+// where a large cache holds the reply, the floor is a cache's speed, not the memory's, and no
+// fixed guard fits every processor): a regression there fails the benchmark.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,9 +29,9 @@ struct Size {
 };
 
 constexpr Size kSizes[] = {
-    {"64KiB", 64u << 10, 1'000, 0},  // in the caches: the floor is too small to hold it to
-    {"4MiB", 4u << 20, 100'000, 10},
-    {"64MiB", 64u << 20, 1'000'000, 5},
+    {"64KiB", 64u << 10, 1'000, 0},      // in the caches
+    {"4MiB", 4u << 20, 100'000, 0},      // in a large last-level cache
+    {"64MiB", 64u << 20, 1'000'000, 5},  // in none
 };
 
 constexpr char kAbsentByte = '\x01';
@@ -200,7 +201,8 @@ void Register(BenchMode mode, const std::string& name, Fn fn, Args... args) {
 int main(int argc, char** argv) {
   using namespace zorvane::bench;
   const BenchMode mode = TakeBenchMode(argc, argv);
-  const std::size_t count = mode == BenchMode::kFull ? 3 : mode == BenchMode::kQuick ? 2 : 1;
+  // The guarded size is in quick runs too.
+  const std::size_t count = mode == BenchMode::kSmoke ? 1 : 3;
   for (std::size_t i = 0; i < count; ++i) {
     const Size& size = kSizes[i];
     const std::string label = size.label;
