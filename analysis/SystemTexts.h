@@ -1,6 +1,8 @@
 #pragma once
 // The program's own texts that the analysis run hands to the window. They are 8-bit text in code
-// page 936 (GBK) like everything else the run touches; the readable text stands beside each.
+// page 936 (GBK) like everything else the run touches; the readable text stands beside each. The
+// request's failure texts are in FailureTexts.h, the window's own in window/WindowTexts.h, which
+// also says where the rest are.
 
 #include <string_view>
 

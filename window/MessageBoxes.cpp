@@ -77,7 +77,7 @@ void ShowErrorReport(const std::string& text) {
 
 void ShowStartupFailureReport(const QString& kind, const std::string& text) {
   const QString message =
-      QStringLiteral("Exception %1 in module %2.\n%3")
+      FromAnsi(kStartupFailureText)
           .arg(kind, QCoreApplication::applicationName(), WithFullStop(FromAnsi(text)));
   SystemMessageBox box(QMessageBox::Critical, FromAnsi(kStartupFailureCaption), message);
   box.setWindowModality(Qt::ApplicationModal);

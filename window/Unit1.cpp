@@ -111,7 +111,7 @@ TForm1::TForm1(ResponseScanner& scanner, QWidget* parent)
   Memo1 = new TMemo(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   SetColour(Memo1, QPalette::Text, kMemo1Colour);
-  Memo1->setAccessibleName(QStringLiteral("分析结果"));
+  Memo1->setAccessibleName(FromAnsi(kMemo1AccessibleName));
 
   wmp1 = new MediaPlayerPane(StoredPlayerSettings(), this);  // names itself wmp1
 

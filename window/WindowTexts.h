@@ -1,6 +1,11 @@
 #pragma once
-// The main window's own texts, stored as 8-bit text in code page 936 like every text of the
-// program; the readable text stands beside each.
+// The main window's own texts. Where the program's texts are, and in which form:
+//   - 8-bit text in code page 936, shown through FromAnsi (window/text/AnsiText.h): the window's
+//     texts here, the run's notices and section titles (analysis/SystemTexts.h), and the request's
+//     failure texts, plain ASCII (analysis/FailureTexts.h); the readable text stands beside each.
+//   - Unicode, written as UTF-8 in the source: the player pane's texts (window/player/), which
+//     only Qt and the media framework ever see, and the texts Qt translates itself (its zh_CN
+//     translations: the context menus, the boxes' 确定).
 
 #include <string_view>
 
@@ -12,6 +17,8 @@ inline constexpr std::string_view kWindowFontName = "\xcb\xce\xcc\xe5";
 inline constexpr std::string_view kLabel1Caption = "Flash\xb5\xd8\xd6\xb7";
 // 确定  (Button1)
 inline constexpr std::string_view kButton1Caption = "\xc8\xb7\xb6\xa8";
+// 分析结果  (Memo1's name for a screen reader)
+inline constexpr std::string_view kMemo1AccessibleName = "\xb7\xd6\xce\xf6\xbd\xe1\xb9\xfb";
 // 提示  (caption of every notice)
 inline constexpr std::string_view kNoticeCaption = "\xcc\xe1\xca\xbe";
 // ★  (twenty of them make the results header's third line)
@@ -19,5 +26,7 @@ inline constexpr std::string_view kHeaderStar = "\xa1\xef";
 
 inline constexpr std::string_view kApplicationTitle = "Zorvane";
 inline constexpr std::string_view kStartupFailureCaption = "Application Error";
+// The start-up failure report's text: the failure's kind, the program's name, its text.
+inline constexpr std::string_view kStartupFailureText = "Exception %1 in module %2.\n%3";
 
 }  // namespace zorvane
