@@ -32,6 +32,23 @@ BenchMode TakeBenchMode(int& argc, char** argv) {
 
 namespace {
 
+// Google Benchmark 1.8 replaced a run's error_occurred and error_message (1.7, Debian 12) with
+// skipped and skip_message (1.9, Debian 13); a run skipped with a message alone is no failure.
+bool Failed(const auto& run) {
+  if constexpr (requires { run.error_occurred; }) {
+    return run.error_occurred;
+  } else {
+    return run.skipped == benchmark::internal::SkippedWithError;
+  }
+}
+std::string FailureMessage(const auto& run) {
+  if constexpr (requires { run.error_message; }) {
+    return Failed(run) ? run.error_message : "";
+  } else {
+    return Failed(run) ? run.skip_message : "";
+  }
+}
+
 // Passes everything on to the reporter of the chosen format and counts the runs that failed
 // their own checks, so that a broken benchmark ends with a failing exit code.
 class CountingReporter : public benchmark::BenchmarkReporter {
@@ -42,7 +59,7 @@ class CountingReporter : public benchmark::BenchmarkReporter {
   bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) ++failures_;
+      if (Failed(run)) ++failures_;
     }
     inner_->ReportRuns(runs);
   }
@@ -90,8 +107,8 @@ class TableReporter : public benchmark::BenchmarkReporter {
         counters += (counters.empty() ? "" : " ") + name + "=" + std::to_string(counter.value);
       }
     }
-    out << '\t' << counters << '\t' << (run.error_occurred ? run.error_message : "") << '\t'
-        << fastest << '\t' << slowest << '\n';
+    out << '\t' << counters << '\t' << FailureMessage(run) << '\t' << fastest << '\t' << slowest
+        << '\n';
   }
 
  private:
