@@ -166,10 +166,8 @@ std::string RequestTarget(std::string_view url) {
   const std::size_t from = authority == std::string_view::npos ? 0 : authority + 2;
   const std::size_t path = url.find_first_of("/?", from);
   if (path == std::string_view::npos) return "/";
-  // Appended rather than "/" + string: GCC 14 warns of an overlapping copy there (-Wrestrict).
-  std::string target = url[path] == '?' ? "/" : "";
-  target += url.substr(path);
-  return target;
+  if (url[path] == '?') return "/" + std::string(url.substr(path));
+  return std::string(url.substr(path));
 }
 
 void ResponseHead::Read(std::string_view line) {
