@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace zorvane::bench {
@@ -38,7 +39,8 @@ bool Failed(const auto& run) {
   if constexpr (requires { run.error_occurred; }) {
     return run.error_occurred;
   } else {
-    return run.skipped == benchmark::internal::SkippedWithError;
+    using Skipped = std::remove_cvref_t<decltype(run.skipped)>;
+    return run.skipped == Skipped::SkippedWithError;
   }
 }
 std::string FailureMessage(const auto& run) {
