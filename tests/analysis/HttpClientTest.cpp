@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -382,13 +383,19 @@ TEST(Redirects, ToOtherSchemesOrBadAddressesFailWithLibcurlsText) {
   const CURLUcode badHost = curl_url_set(url, CURLUPART_URL, "http://[::1/x", 0);
   curl_url_cleanup(url);
   ASSERT_NE(badHost, CURLUE_OK);
+  // libcurl 7.88 (Debian 12) and 8.14 (Debian 13) word the refused scheme differently.
+  using Texts = std::vector<std::string>;
   for (const auto& [location, expected] :
-       {std::pair<std::string, std::string>{
-            "ftp://127.0.0.1/file", "Protocol \"ftp\" not supported or disabled in libcurl"},
-        std::pair<std::string, std::string>{"http://[::1/x", curl_url_strerror(badHost)}}) {
+       {std::pair<std::string, Texts>{
+            "ftp://127.0.0.1/file",
+            {"failure: Protocol \"ftp\" not supported or disabled in libcurl",
+             "failure: Protocol \"ftp\" disabled"}},
+        std::pair<std::string, Texts>{"http://[::1/x",
+                                      {"failure: " + std::string(curl_url_strerror(badHost))}}}) {
     SCOPED_TRACE(location);
     ScriptedServer a({Reply(Redirect(location))});
-    EXPECT_EQ(Fetch(a), "failure: " + expected);
+    const std::string got = Fetch(a);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), got), expected.end()) << got;
     EXPECT_EQ(a.Connections(), 1u);
   }
 }

@@ -275,7 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{.name = "LocationWithALoneCr",
                   .a = {Redirect("302 Found", "http://127.0.0.2:{B}/next\rX-Injected: 1")},
                   .b = {Reply(Ok(kAlbum))},
-                  .failure = {curl_url_strerror(CURLUE_BAD_PATH)}},
+                  // libcurl 7.88 calls the CR a bad path, 8.14 malformed input.
+                  .failure = {curl_url_strerror(CURLUE_BAD_PATH),
+                              curl_url_strerror(CURLUE_MALFORMED_INPUT)}},
         FaultCase{.name = "RedirectToHttps",
                   .a = {Redirect("302 Found", "https://127.0.0.2:{B}/s")},
                   .b = Repeat(Exchange().NoRead().Send("HTTP/1.1 200 OK\r\n\r\n"), 2),
