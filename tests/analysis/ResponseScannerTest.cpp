@@ -310,6 +310,21 @@ class ListingInUse {
   std::string_view before_;
 };
 
+// Each reply, read from each skip on, through the one-pass loop with every candidate listing of
+// this build: the same pictures and the same text left as the literal loop.
+void ExpectSameAsLiteral(ResponseScanner& scanner, const std::vector<std::string>& replies,
+                         std::initializer_list<std::size_t> skips = {0}) {
+  for (const std::string_view listing : testing::CandidateListings()) {
+    const ListingInUse use(listing);
+    for (const std::string& reply : replies) {
+      for (const std::size_t skip : skips) {
+        ASSERT_EQ(OnePassPictures(scanner, reply, skip), LiteralPictures(reply, skip))
+            << listing << ", skip " << skip << ": " << reply;
+      }
+    }
+  }
+}
+
 TEST_F(ResponseScannerTest, OnePassPictureLoopSameAsLiteral) {
   Random random(7);
   std::vector<std::string> replies = {
@@ -337,15 +352,7 @@ TEST_F(ResponseScannerTest, OnePassPictureLoopSameAsLiteral) {
     replies.push_back(reply);
   }
   for (int round = 0; round < 2000; ++round) replies.push_back(RandomReply(random));
-  for (const std::string_view listing : testing::CandidateListings()) {
-    const ListingInUse use(listing);
-    for (const std::string& reply : replies) {
-      for (std::size_t skip : {std::size_t{0}, std::size_t{3}, std::size_t{64}}) {
-        ASSERT_EQ(OnePassPictures(scanner, reply, skip), LiteralPictures(reply, skip))
-            << listing << ", skip " << skip << ": " << reply;
-      }
-    }
-  }
+  ExpectSameAsLiteral(scanner, replies, {0, 3, 64});
 }
 
 // A long well-formed album with one fault, put at many places: the loop reads the reply in
@@ -380,13 +387,7 @@ TEST_F(ResponseScannerTest, OnePassLoopOnLongRepliesWithOneFault) {
   replies.push_back(album + "<p path=\"tail");    // an end marker that never comes
   replies.push_back(album.substr(0, 4096 + 63));  // cut inside the last entry
   replies.push_back(album.substr(0, 4096 * 2));
-  for (const std::string_view listing : testing::CandidateListings()) {
-    const ListingInUse use(listing);
-    for (const std::string& reply : replies) {
-      ASSERT_EQ(OnePassPictures(scanner, reply, 0), LiteralPictures(reply, 0))
-          << listing << ": " << reply;
-    }
-  }
+  ExpectSameAsLiteral(scanner, replies);
 }
 
 // The last block of a reply, and the bytes a marker may read past it, are read from a copy
@@ -400,13 +401,7 @@ TEST_F(ResponseScannerTest, OnePassLoopSameAsLiteralWhereTheLastBlockIsReadPadde
     for (std::size_t cut = 0; cut < 8; ++cut)
       replies.push_back(entries.substr(0, entries.size() - cut));
   }
-  for (const std::string_view listing : testing::CandidateListings()) {
-    const ListingInUse use(listing);
-    for (const std::string& reply : replies) {
-      ASSERT_EQ(OnePassPictures(scanner, reply, 0), LiteralPictures(reply, 0))
-          << listing << ": " << reply;
-    }
-  }
+  ExpectSameAsLiteral(scanner, replies);
 }
 
 TEST_F(ResponseScannerTest, ListKeepsTheReplyItPointsInto) {
