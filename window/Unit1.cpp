@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "AnalysisRun.h"
 #include "AnsiText.h"
@@ -19,6 +22,7 @@
 #include "MediaPlayerPane.h"
 #include "MessageBoxes.h"
 #include "PlayerSettings.h"
+#include "QueuedInput.h"
 #include "TMemo.h"
 #include "WindowFont.h"
 #include "WindowTexts.h"
@@ -128,8 +132,7 @@ TForm1::TForm1(ResponseScanner& scanner, QWidget* parent)
   move(kFormPosition);  // the screen position is never scaled
   Edit1->setFocus();
 
-  connect(Button1, &QPushButton::clicked, this,
-          [this] { CallHandler([this] { Button1Click(); }); });
+  connect(Button1, &QPushButton::clicked, this, &TForm1::RunPressed);
 
   FormCreate();
   Form1 = this;
@@ -160,6 +163,23 @@ void TForm1::Button1Click() {
   AnalysisRun(*this, scanner_, requestSettings_);
 }
 
+void TForm1::RunPressed() {
+  {
+    const QScopedValueRollback<bool> running(running_, true);
+    std::exception_ptr failure;
+    try {
+      Button1Click();
+    } catch (...) {
+      // Reported after the input queued during the run: a close among that input would meet the
+      // report's modal box and be lost.
+      failure = std::current_exception();
+    }
+    HandleQueuedInput(*Button1);
+    if (failure) CallHandler([&failure] { std::rethrow_exception(failure); });
+  }
+  if (std::exchange(closeAsked_, false)) close();
+}
+
 void TForm1::FormCreate() { scanner_.PictureList = std::make_unique<StringList>(); }
 
 void TForm1::FormClose() {
@@ -168,6 +188,11 @@ void TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    closeAsked_ = true;
+    event->ignore();
+    return;
+  }
   FormClose();
   QWidget::closeEvent(event);
 }
@@ -176,7 +201,11 @@ std::string TForm1::AddressText() { return ToAnsi(Edit1->text()); }
 
 void TForm1::ShowNotice(const std::string& message) { zorvane::ShowNotice(this, message); }
 
-void TForm1::SetRunEnabled(bool enabled) { Button1->setEnabled(enabled); }
+void TForm1::SetRunEnabled(bool enabled) {
+  Button1->setEnabled(enabled);
+  // The run holds the event loop until it ends: the disabled look is painted now or not at all.
+  if (!enabled) Button1->repaint();
+}
 
 void TForm1::ClearResults() {
   scanner_.ResponseText.Clear();

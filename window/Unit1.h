@@ -69,9 +69,14 @@ class TForm1 : public QWidget, public AnalysisHost {
   friend void SetRequestSettings(TForm1& form, const RequestSettings& settings);  // for tests
 
   void ApplyScaledLayout();
+  // A press of the run button: the run, the input queued while it blocked, its report, and a
+  // close asked meanwhile, in this order.
+  void RunPressed();
 
   ResponseScanner& scanner_;  // the reply's state of the runs
   RequestSettings requestSettings_;
+  bool running_ = false;     // from a press of the run button to the end of its report
+  bool closeAsked_ = false;  // a close asked while running_, done after it
 };
 
 // The one window of the program, while it exists.
