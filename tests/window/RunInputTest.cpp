@@ -27,11 +27,11 @@
 
 #include "Application.h"
 #include "BoxCloser.h"
-#include "HttpReplies.h"
 #include "LoopbackSettings.h"
 #include "ScriptedServer.h"
 #include "Unit1.h"
 #include "Unit1ForTests.h"
+#include "WindowFixture.h"
 
 using namespace std::chrono_literals;
 using zorvane::TForm1;
@@ -121,7 +121,8 @@ void RunInputTest::pressesQueuedDuringRunAreDropped() {
   QVERIFY(dir.isValid());
   const QString shot = dir.filePath(QStringLiteral("button.png"));
 
-  TForm1 form;
+  zorvane::ResponseScanner scanner;
+  TForm1 form(scanner);
   zorvane::SetRequestSettings(form, zorvane::test::LoopbackSettings(server.port()));
   form.show();
   form.activateWindow();
@@ -232,10 +233,6 @@ void RunInputTest::closeDuringRunClosesAfterReport() {
   QVERIFY(zorvane::Form1 == nullptr);
 }
 
-int main(int argc, char** argv) {
-  zorvane::TApplication application(argv[0]);
-  RunInputTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+ZORVANE_WINDOW_TEST_MAIN(RunInputTest)
 
 #include "RunInputTest.moc"
