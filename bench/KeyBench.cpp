@@ -1,11 +1,13 @@
 // A key in the results pane (Memo1 of the main window, shown on the offscreen platform) with a
-// 10 MB line on show, against the same key with only short lines: Down and Up in turn, the caret
-// going between a short line and the line after it (the long one, or a short one), each timed
-// from the key's press to its queued events processed (the paint included).
+// 10 MB line on show, against the same keys with only short lines: Down, End, Home and Up in
+// turn, the caret going from a short line to the start of the line after it (the long one, or a
+// short one), to its end (the pane scrolled to it), back to its start, and up again; each key
+// timed from its press to its queued events processed (the paint included).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTest>
+#include <iterator>
 #include <string>
 
 #include "AlbumReply.h"
@@ -44,17 +46,18 @@ void Key(benchmark::State& state, TForm1* form, std::size_t lineBytes) {
   if (!form->Memo1->Text().starts_with(expected)) {
     return state.SkipWithError("the pane does not hold the lines as listed");
   }
-  bool down = true;
+  constexpr Qt::Key kKeys[] = {Qt::Key_Down, Qt::Key_End, Qt::Key_Home, Qt::Key_Up};
+  std::size_t next = 0;
   for (auto _ : state) {
     const int before = form->Memo1->textCursor().position();
     const auto started = Clock::now();
-    QTest::keyClick(form->Memo1, down ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(form->Memo1, kKeys[next]);
     QApplication::processEvents();
     state.SetIterationTime(Seconds(started));
     if (form->Memo1->textCursor().position() == before) {
       return state.SkipWithError("the key did not move the caret");
     }
-    down = !down;
+    next = (next + 1) % std::size(kKeys);
   }
 }
 
@@ -77,8 +80,8 @@ int main(int argc, char** argv) {
   for (const auto& [name, bytes] :
        {std::pair{"key/short_lines", std::size_t{40}}, std::pair{"key/long_line", longLine}}) {
     auto* b = benchmark::RegisterBenchmark(name, Key, &form, bytes);
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(repetitions);
-    if (mode == BenchMode::kSmoke) b->Iterations(2);
+    // Each repetition times the four keys once.
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(repetitions);
     if (repetitions > 1) WithSpread(b)->ReportAggregatesOnly(true);
   }
   return RunRegisteredBenchmarks(argc, argv, true);
