@@ -23,7 +23,9 @@ namespace {
 
 // Settings that Qt reads once, when the application object is created; hands argc on.
 int& PrepareQt(int& argc) {
-  SelectMediaBackend();
+  // The player's engine hears GStreamer through a bus watch on GLib's main context, which Qt
+  // runs only with its GLib event loop: a QT_NO_GLIB from outside would leave it deaf.
+  qunsetenv("QT_NO_GLIB");
   // The window scales itself by the screen's dpi in whole pixels; Qt's fractional scaling on
   // top of that would scale it twice.
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
@@ -91,8 +93,8 @@ int TApplication::Run() {
   form_->activateWindow();
   // The window is painted first; the media player, whose framework takes longer to start than
   // the window (most of all on a first start, when GStreamer builds its plug-in registry), is
-  // made right after. Should that fail, the window goes and the start-up failure report ends
-  // the program, as when the backend is missing altogether.
+  // checked and made right after. Should either fail (an element missing, a pipeline that cannot
+  // be made), the window goes and the start-up failure report ends the program, exit code 1.
   new AfterFirstExpose(form_->windowHandle(), [this] {
     try {
       form_->wmp1->CreatePlayer();

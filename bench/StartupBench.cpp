@@ -1,17 +1,21 @@
 // The zorvane program as a user meets it, against references, each launched as a process of its
 // own with the start-up probe preloaded (repetitions of all cases interleaved):
 //   startup/*   exec to the first expose: zorvane, warm and with empty HOME, XDG_CACHE_HOME and
-//               XDG_CONFIG_HOME (cold), against the bare window that makes its player before show;
+//               XDG_CONFIG_HOME (cold), against the bare window (it makes its player after its
+//               first expose, as the program does);
 //   play/*      peak RSS over start, a run that plays the song for 2 s, and close, against the bare
-//               window playing the same song as long (the time is the process's whole life);
+//               window that shows the same texts in the same font and plays the same song as long
+//               (the time is the process's whole life);
 //   audio/*     the press of the run button to the first sound on the null sink's monitor, against
-//               a GStreamer playbin given the same address (process start and gst_init included).
+//               a running process that builds a GStreamer playbin at its press and gives it the
+//               same address.
 // The play-data endpoint is a scripted server on the port the program was built with (bench/run
 // gives it a network namespace of its own); the song, an MP3 of a 440 Hz tone, comes from a
 // loopback server that answers Range requests.
 #include <benchmark/benchmark.h>
 
 #include <QString>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <map>
@@ -91,6 +95,16 @@ std::map<std::string, std::string> ColdHome(std::vector<std::string>& made) {
 
 enum class Kind { kExpose, kPlay, kAudio, kPlaybin };
 
+// The moment the playbin reference noted for its press, or -1.
+long long ReadPress(const std::string& path) {
+  long long ns = -1;
+  if (FILE* file = std::fopen(path.c_str(), "r")) {
+    if (std::fscanf(file, "%lld", &ns) != 1) ns = -1;
+    std::fclose(file);
+  }
+  return ns;
+}
+
 struct Case {
   Kind kind;
   std::vector<std::string> command;
@@ -111,10 +125,13 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
     options.environment["ZORVANE_BENCH_ADDRESS"] = kAlbumAddress;
     if (zorvane) stage->playData->Add(test::Reply(stage->albumReply));
   }
+  std::string pressFile;
   if (c.kind == Kind::kPlaybin) {
     options.probe.clear();
+    made.push_back(MakeTempDir("playbin"));
+    pressFile = made.back() + "/press";
     options.command = {ZORVANE_PLAYBIN_REFERENCE, stage->songUrl,
-                       std::to_string(kAudioRunMs / 1000.0)};
+                       std::to_string(kAudioRunMs / 1000.0), pressFile};
   }
   if (c.kind == Kind::kAudio || c.kind == Kind::kPlaybin) {
     if (!stage->sink.WaitForSilence(200, 10'000)) {
@@ -124,6 +141,7 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
   }
   std::string error;
   const auto report = Launch(options, error);
+  const long long referencePressNs = c.kind == Kind::kPlaybin ? ReadPress(pressFile) : -1;
   for (const auto& dir : made) RemoveTree(dir);
   if (!report) {
     state.SkipWithError(error.c_str());
@@ -145,7 +163,7 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
       return true;
     case Kind::kAudio:
     case Kind::kPlaybin: {
-      const long long from = c.kind == Kind::kAudio ? report->pressNs : report->startNs;
+      const long long from = c.kind == Kind::kAudio ? report->pressNs : referencePressNs;
       const long long sound = stage->sink.FirstSound(from, 2'000);
       if (from < 0 || sound < 0) {
         state.SkipWithError("no sound reached the sink");
@@ -194,15 +212,14 @@ int main(int argc, char** argv) {
   if (!SetUpStage(theStage) && theStage.error.empty()) theStage.error = "no stage";
   const std::string bare = ZORVANE_BARE_WINDOW;
   const std::string zorvane = ZORVANE_PROGRAM;
-  // The bare window is given the song (not started: the probe starts it when it presses).
-  const std::vector<std::string> bareWithSong{bare, "--source", theStage.songUrl};
+  // The bare window is given the song (not started: the probe starts it when it presses), and
+  // shows the texts a run leaves in the program's window.
+  const std::vector<std::string> bareWithSong{bare, "--text", "--source", theStage.songUrl};
   const std::pair<const char*, Case> cases[] = {
       {"startup/bare", {Kind::kExpose, {bare}}},
       {"startup/zorvane", {Kind::kExpose, {zorvane}}},
       {"startup/zorvane_cold", {Kind::kExpose, {zorvane}, true}},
       {"play/bare", {Kind::kPlay, bareWithSong}},
-      // What text in the window's face alone adds to the bare window (not a goal: a breakdown).
-      {"play/bare_text", {Kind::kPlay, {bare, "--text", "--source", theStage.songUrl}}},
       {"play/zorvane", {Kind::kPlay, {zorvane}}},
       {"audio/playbin", {Kind::kPlaybin, {ZORVANE_PLAYBIN_REFERENCE}}},
       {"audio/zorvane", {Kind::kAudio, {zorvane}}},

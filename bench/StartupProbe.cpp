@@ -35,8 +35,11 @@ long long NowNs() {
   return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
 }
 
+// A player: an object with a position to read and a play() to call (the program's engine, the
+// bare window's playbin).
 bool IsPlayer(const QObject* object) {
-  return qstrcmp(object->metaObject()->className(), "QMediaPlayer") == 0;
+  const QMetaObject* meta = object->metaObject();
+  return meta->indexOfProperty("position") >= 0 && meta->indexOfMethod("play()") >= 0;
 }
 
 class ExposeWatch : public QObject {

@@ -1,7 +1,6 @@
 // Runs of the main window against the scripted loopback server: the notices, a whole run, the
 // window held while the request is under way, a second run, a failed one, closing the window.
 
-#include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +12,7 @@
 #include "BoxCloser.h"
 #include "MediaPlayerPane.h"
 #include "MediaPlayerPaneForTests.h"
+#include "Playbin.h"
 #include "ResponseScanner.h"
 #include "TMemo.h"
 #include "WindowFixture.h"

@@ -3,12 +3,12 @@
 #   close             the window shows at its size with no maximise action, deaf to Qt's own
 #                     command-line options; closing it through the window manager ends the
 #                     program with exit code 0, and nothing is kept in the home folder
-#   startup-failure   without a multimedia backend: the start-up failure report and no window;
-#                     OK ends the program with exit code 1 (not a crash)
-#   backend           the program plays through Qt's GStreamer backend, never its ffmpeg one (it
-#                     crashes without a sound device): the running program has the GStreamer
-#                     plugin loaded; and where Qt finds the ffmpeg plugin alone, the program
-#                     reports the missing GStreamer backend at start-up instead of taking ffmpeg
+#   startup-failure   without GStreamer's HTTP source: the start-up failure report naming it and
+#                     its package; the window goes, OK ends the program with exit code 1
+#   late-failure      every element registered but the player's plug-in broken: the window goes,
+#                     the start-up failure report shows, OK ends the program with exit code 1
+#   engine            the program plays with GStreamer's playbin, without Qt Multimedia, and
+#                     starts with QT_NO_GLIB set as well
 #   binary-check.sh ZORVANE CASE
 set -euo pipefail
 zorvane=$(realpath "$1")
@@ -53,6 +53,37 @@ clipboard_text() {
 home=$(mktemp -d)
 trap 'cleanup; rm -rf "$home"' EXIT
 
+# plugins_without FILE: GStreamer finds only the plug-ins of a folder of links to its own, less
+# FILE (none with ""), with a registry of its own in $home; the folder in $plugins.
+plugins_without() {
+  local system file
+  system=$(pkg-config --variable=pluginsdir gstreamer-1.0 2>/dev/null || true)
+  [ -d "$system" ] || system=/usr/lib/$(gcc -dumpmachine 2>/dev/null)/gstreamer-1.0
+  [ -d "$system" ] || fail "no GStreamer plug-in folder"
+  plugins=$home/plugins
+  mkdir -p "$plugins"
+  for file in "$system"/*.so; do
+    [ "$(basename "$file")" = "$1" ] || ln -s "$file" "$plugins/"
+  done
+  export GST_PLUGIN_SYSTEM_PATH_1_0=$plugins GST_REGISTRY_1_0=$home/registry.bin
+  unset GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0
+}
+wait_for_file() {
+  local i
+  for i in $(seq 200); do [ -s "$1" ] && return 0; sleep 0.05; done
+  fail "no $1 within 10 s"
+}
+# report_says TEXT...: the start-up report ($wid) copied to the clipboard holds every TEXT.
+report_says() {
+  local text
+  xdotool windowactivate --sync "$wid" key --clearmodifiers ctrl+c
+  copied=$(clipboard_text)
+  printf '%s\n' "$copied"
+  for text in "$@"; do
+    case $copied in *"$text"*) ;; *) fail "the report copied lacks \"$text\": $copied" ;; esac
+  done
+}
+
 case $case in
   close)
     # Qt would honour these if the program handed it its command line.
@@ -87,71 +118,62 @@ case $case in
     [ -z "$kept" ] || fail "files kept: $kept"
     ;;
   startup-failure)
-    HOME=$home QT_MEDIA_BACKEND=nonexistent "$zorvane" &
+    # GStreamer's plug-ins without the HTTP source's (a folder of links with a registry of its
+    # own): the player's start-up check names the element and the package to install.
+    plugins_without libgstsoup.so
+    HOME=$home "$zorvane" &
     pid=$!
     find_window "Application Error"
     if xdotool search --all --onlyvisible --pid "$pid" --name '^Zorvane$' >/dev/null; then
       fail "the main window is shown"
     fi
-    xdotool windowactivate --sync "$wid" key --clearmodifiers ctrl+c
-    copied=$(clipboard_text)
-    printf '%s\n' "$copied"
-    case $copied in *"Application Error"*"Exception Failure in module zorvane."*) ;;
-      *) fail "the report copied: $copied" ;; esac
+    report_says "Exception Failure in module zorvane." souphttpsrc gstreamer1.0-plugins-good
     xdotool windowactivate --sync "$wid" key --clearmodifiers Return
     wait_exit "OK"
     [ "$rc" = 1 ] || fail "exit code $rc after the start-up failure, not 1"
     ;;
-  backend)
-    # The media backends that the process has loaded, by path, once it has loaded one (bounded).
-    loaded_backends() {
-      local i found=
-      for i in $(seq 200); do
-        found=$(grep -o '/[^ ]*/multimedia/lib[a-z]*mediaplugin\.so' "/proc/$pid/maps" 2>/dev/null | sort -u) || true
-        [ -n "$found" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-      done
-      printf '%s' "$found"
-    }
+  late-failure)
+    # Every element is registered, so the start-up check passes, but the player's own plug-in
+    # file is broken on disk since GStreamer registered it (as a half-done upgrade leaves it, with
+    # the registry not scanned again): making the player fails after the window's first expose.
+    plugins_without ""
     HOME=$home "$zorvane" &
     pid=$!
     find_window Zorvane
-    backend=$(loaded_backends)
-    case $backend in */multimedia/libgstreamermediaplugin.so) ;;
-      *) fail "media backend loaded: ${backend:-none}" ;; esac
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    pid=
-
-    # A copy of the program whose Qt finds its usual plug-ins, but of the media backends only
-    # ffmpeg (qt.conf beside the program names the plug-in folder). Left to itself, Qt would take
-    # ffmpeg here.
-    qt_plugins=$(dirname "$(dirname "$backend")")
-    [ -f "$qt_plugins/multimedia/libffmpegmediaplugin.so" ] || fail "no ffmpeg plugin in $qt_plugins"
-    mkdir -p "$home/bin" "$home/plugins/multimedia"
-    for folder in "$qt_plugins"/*; do
-      [ "$(basename "$folder")" = multimedia ] || ln -s "$folder" "$home/plugins/"
-    done
-    ln -s "$qt_plugins/multimedia/libffmpegmediaplugin.so" "$home/plugins/multimedia/"
-    cp "$zorvane" "$home/bin/zorvane"
-    printf '[Paths]\nPlugins = %s\n' "$home/plugins" >"$home/bin/qt.conf"
-    HOME=$home "$home/bin/zorvane" &
+    wait_for_file "$GST_REGISTRY_1_0"
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+    wait_exit "Alt+F4"
+    [ "$rc" = 0 ] || fail "exit code $rc after closing the intact program, not 0"
+    rm "$plugins/libgstplayback.so"
+    : >"$plugins/libgstplayback.so"
+    GST_REGISTRY_UPDATE=no HOME=$home "$zorvane" &
     pid=$!
     find_window "Application Error"
-    if grep -q 'mediaplugin\.so' "/proc/$pid/maps"; then
-      fail "a media backend was loaded: $(grep -o '[^/]*mediaplugin\.so' "/proc/$pid/maps" | sort -u)"
-    fi
+    report_says "Exception Failure in module zorvane." playbin
     if xdotool search --all --onlyvisible --pid "$pid" --name '^Zorvane$' >/dev/null; then
-      fail "the main window is shown"
+      fail "the main window stays with the report"
     fi
-    xdotool windowactivate --sync "$wid" key --clearmodifiers ctrl+c
-    copied=$(clipboard_text)
-    printf '%s\n' "$copied"
-    case $copied in *"QT_MEDIA_BACKEND=gstreamer"*) ;; *) fail "the report copied: $copied" ;; esac
     xdotool windowactivate --sync "$wid" key --clearmodifiers Return
     wait_exit "OK"
-    [ "$rc" = 1 ] || fail "exit code $rc after the start-up failure, not 1"
+    [ "$rc" = 1 ] || fail "exit code $rc after the late start-up failure, not 1"
+    ;;
+  engine)
+    # The program plays with GStreamer's playbin itself: once its window is up, the player's
+    # plug-in is loaded and no Qt Multimedia library is. QT_NO_GLIB from outside would leave the
+    # engine deaf (its bus watch needs Qt's GLib loop): the program sets it aside.
+    QT_NO_GLIB=1 HOME=$home "$zorvane" &
+    pid=$!
+    find_window Zorvane
+    loaded() { grep -q "$1" "/proc/$pid/maps" 2>/dev/null; }
+    for _ in $(seq 200); do loaded /libgstplayback.so && break; sleep 0.05; done
+    loaded /libgstplayback.so || fail "GStreamer's playbin plug-in is not loaded"
+    if loaded libQt6Multimedia; then fail "Qt Multimedia is loaded"; fi
+    if xdotool search --all --onlyvisible --pid "$pid" --name '^Application Error$' >/dev/null; then
+      fail "a start-up failure with QT_NO_GLIB set"
+    fi
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+    wait_exit "Alt+F4"
+    [ "$rc" = 0 ] || fail "exit code $rc after closing, not 0"
     ;;
   *) fail "unknown case $case" ;;
 esac

@@ -116,7 +116,15 @@ QIcon MediaButtonIcon(const QStyle* style, QStyle::StandardPixmap which) {
 
 PlayerControls::PlayerControls(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("playerControls"));
-  // Two rows: the seek bar with its times, then the buttons, the status text and the volume.
+  MakeControls();
+  LayOut();
+  Wire();
+  seekSlider_->installEventFilter(this);
+  applyScale();
+  showTime(0);
+}
+
+void PlayerControls::MakeControls() {
   playPauseButton_ = MakeButton(this, "playPauseButton");
   stopButton_ = MakeButton(this, "stopButton");
   Name(stopButton_, QStringLiteral("停止"), true);
@@ -154,7 +162,9 @@ PlayerControls::PlayerControls(QWidget* parent) : QWidget(parent) {
   sliderStyle->setParent(this);
   seekSlider_->setStyle(sliderStyle);
   volumeSlider_->setStyle(sliderStyle);
+}
 
+void PlayerControls::LayOut() {
   // Tab order inside the pane: the buttons, then the seek bar and the volume.
   for (QToolButton* button : {playPauseButton_, stopButton_, muteButton_}) {
     button->setFocusPolicy(Qt::TabFocus);
@@ -165,6 +175,7 @@ PlayerControls::PlayerControls(QWidget* parent) : QWidget(parent) {
   setTabOrder(muteButton_, seekSlider_);
   setTabOrder(seekSlider_, volumeSlider_);
 
+  // Two rows: the seek bar with its times, then the buttons, the status text and the volume.
   auto* seekRow = new QHBoxLayout;
   seekRow->setContentsMargins(0, 0, 0, 0);
   seekRow->addWidget(seekSlider_, 1);
@@ -180,7 +191,9 @@ PlayerControls::PlayerControls(QWidget* parent) : QWidget(parent) {
   auto* rows = new QVBoxLayout(this);
   rows->addLayout(seekRow);
   rows->addLayout(controlRow);
+}
 
+void PlayerControls::Wire() {
   connect(playPauseButton_, &QToolButton::clicked, this, [this] {
     if (playing_) {
       emit pause();
@@ -205,10 +218,6 @@ PlayerControls::PlayerControls(QWidget* parent) : QWidget(parent) {
     if (seekPressed_) return;
     emit seek(seekSlider_->sliderPosition());
   });
-
-  seekSlider_->installEventFilter(this);
-  applyScale();
-  showTime(0);
 }
 
 void PlayerControls::setFullControls(bool full) {
@@ -297,7 +306,14 @@ void PlayerControls::setStatusText(const QString& text) { statusLabel_->setText(
 QString PlayerControls::statusText() const { return statusLabel_->text(); }
 
 void PlayerControls::showTime(qint64 position) {
-  timeLabel_->setText(FormatTime(position) + QStringLiteral(" / ") + FormatTime(duration_));
+  const QString played = FormatTime(position);
+  const QString length = FormatTime(duration_);
+  const QString shown = played + QStringLiteral(" / ") + length;
+  if (shown == timeLabel_->text()) return;
+  timeLabel_->setText(shown);
+  // A screen reader names the label by its name; what it shows is read with it, as its
+  // description (setting it announces the change).
+  timeLabel_->setAccessibleDescription(QStringLiteral("已播放 %1，共 %2").arg(played, length));
 }
 
 }  // namespace zorvane

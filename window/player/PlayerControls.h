@@ -50,6 +50,9 @@ class PlayerControls : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void MakeControls();
+  void LayOut();
+  void Wire();
   void showTime(qint64 position);
   void applyScale();
   int iconSize() const;

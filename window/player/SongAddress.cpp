@@ -1,6 +1,7 @@
 #include "SongAddress.h"
 
 #include "AnsiText.h"
+#include "WebSources.h"
 
 namespace zorvane {
 
@@ -14,6 +15,10 @@ SongAddress ParseSongAddress(std::string_view address) {
     return {QUrl(), reason.isEmpty() ? QStringLiteral("不是有效的网址") : reason};
   }
   if (url.isRelative()) return {QUrl(), QStringLiteral("不是完整的网址")};
+  if (!IsWebScheme(url.scheme())) {
+    return {QUrl(), QStringLiteral("只播放 http 和 https 网址，不播放 %1: 地址").arg(url.scheme())};
+  }
+  if (url.host().isEmpty()) return {QUrl(), QStringLiteral("网址里没有主机")};
   return {url, QString()};
 }
 

@@ -3,9 +3,7 @@
 // file that a guess would make of it. The loopback server sees every request a guess would send
 // there, and the current folder holds a playable file that a guess would open.
 #include <QApplication>
-#include <QAudioOutput>
 #include <QDir>
-#include <QMediaPlayer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -13,6 +11,7 @@
 
 #include "MediaPlayerPane.h"
 #include "MediaPlayerPaneForTests.h"
+#include "Playbin.h"
 #include "ToneFiles.h"
 #include "ToneServer.h"
 
@@ -97,7 +96,7 @@ void PlayerAddressTest::addressAsItStands() {
   QFETCH(QString, status);
   const std::size_t before = server_->Targets().size();
   MediaPlayerPane pane(StoredPlayerSettings());
-  AudioOutputOf(pane)->setMuted(true);
+  PlayerOf(pane)->setMuted(true);
   pane.show();
 
   // A song first: an address that is none must end it too.
@@ -119,15 +118,14 @@ void PlayerAddressTest::addressAsItStands() {
   targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
   QCOMPARE(targets, expected);
   if (target.isEmpty()) {
-    QVERIFY(PlayerOf(pane)->playbackState() != QMediaPlayer::PlayingState ||
+    QVERIFY(PlayerOf(pane)->state() != Playbin::State::Playing ||
             !pane.statusText().startsWith(kPlaying));
-    QVERIFY(PlayerOf(pane)->mediaStatus() != QMediaPlayer::BufferedMedia);
+    QVERIFY(PlayerOf(pane)->media() != Playbin::Media::Ready);
   }
   PlayerOf(pane)->stop();
 }
 
 int main(int argc, char** argv) {
-  SelectMediaBackend();
   QApplication app(argc, argv);
   PlayerAddressTest test;
   return QTest::qExec(&test, argc, argv);

@@ -1,6 +1,15 @@
-// Without a multimedia backend the pane cannot be created: a Failure naming the cause, no crash.
+// The player's start-up check. With one GStreamer plug-in left out of the plug-in folder this
+// test builds for itself, or without Qt's GLib event loop, the pane is made (it needs no
+// GStreamer) but its player is not: a Failure that names what is missing and the Debian package
+// that holds it, no crash. The case comes from the environment (one ctest entry per case):
+//   ZORVANE_LEAVE_OUT  a plug-in file of GStreamer's folder to leave out (none: all are there)
+//   ZORVANE_EXPECT     texts the failure must hold, separated by '|'
+//   ZORVANE_NOT        texts it must not hold (elements that are installed), separated by '|'
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "Failure.h"
@@ -8,28 +17,68 @@
 
 using namespace zorvane;
 
+namespace {
+
+QStringList Listed(const char* variable) {
+  return qEnvironmentVariable(variable).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+}
+
+// GStreamer's plug-ins less one, in folder, as the only plug-ins this process finds, with a
+// registry of its own there. Before GStreamer starts.
+bool PluginsWithout(const QString& left, const QString& folder) {
+  const QDir system(QStringLiteral(ZORVANE_GST_PLUGINS_DIR));
+  bool found = false;
+  for (const QString& file : system.entryList({QStringLiteral("*.so")}, QDir::Files)) {
+    if (file == left) {
+      found = true;
+      continue;
+    }
+    if (!QFile::link(system.filePath(file), folder + QLatin1Char('/') + file)) return false;
+  }
+  qputenv("GST_PLUGIN_SYSTEM_PATH_1_0", folder.toLocal8Bit());
+  qputenv("GST_PLUGIN_SYSTEM_PATH", folder.toLocal8Bit());
+  qunsetenv("GST_PLUGIN_PATH_1_0");
+  qunsetenv("GST_PLUGIN_PATH");
+  qputenv("GST_REGISTRY_1_0", (folder + QStringLiteral("/registry.bin")).toLocal8Bit());
+  qputenv("GST_REGISTRY", (folder + QStringLiteral("/registry.bin")).toLocal8Bit());
+  return found;
+}
+
+}  // namespace
+
 class PlayerBackendTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void paneCannotBeCreatedWithoutBackend() {
-    // Set by this test's environment; SelectMediaBackend() must have kept it.
-    QCOMPARE(qgetenv("QT_MEDIA_BACKEND"), QByteArray("nonexistent"));
+  void playerCannotBeMadeWithoutItsParts() {
+    QVERIFY2(!Listed("ZORVANE_EXPECT").isEmpty(), "the case names no expected text");
     QWidget window;
+    MediaPlayerPane pane(StoredPlayerSettings(), &window);
+    QCOMPARE(pane.statusText(), QStringLiteral("就绪"));
     try {
-      MediaPlayerPane pane(StoredPlayerSettings(), &window);
-      QFAIL("the pane was created without a backend");
+      pane.CreatePlayer();
+      QFAIL("the player was made");
     } catch (const Failure& failure) {
       const QString text = QStringDecoder("GBK").decode(QByteArray::fromStdString(failure.text()));
-      QVERIFY2(text.contains(QStringLiteral("多媒体后端")), qPrintable(text));
-      QVERIFY2(text.contains(QLatin1String("nonexistent")), qPrintable(text));
+      qInfo("failure: %s", qPrintable(text));
+      QVERIFY2(text.startsWith(QStringLiteral("播放器无法创建：")), qPrintable(text));
+      for (const QString& expected : Listed("ZORVANE_EXPECT")) {
+        QVERIFY2(text.contains(expected), qPrintable(expected));
+      }
+      for (const QString& absent : Listed("ZORVANE_NOT")) {
+        QVERIFY2(!text.contains(absent), qPrintable(absent));
+      }
     }
-    QVERIFY(window.findChildren<QObject*>().isEmpty());
   }
 };
 
 int main(int argc, char** argv) {
-  SelectMediaBackend();
+  QTemporaryDir plugins;
+  const QString left = qEnvironmentVariable("ZORVANE_LEAVE_OUT");
+  if (!left.isEmpty() && (!plugins.isValid() || !PluginsWithout(left, plugins.path()))) {
+    qCritical("cannot make a plug-in folder without %s", qPrintable(left));
+    return 1;
+  }
   QApplication app(argc, argv);
   PlayerBackendTest test;
   return QTest::qExec(&test, argc, argv);

@@ -1,11 +1,9 @@
 // The player pane worked as a person works it (mouse on the seek bar, the keyboard, the menu) and
-// as the program lives with it (one pane, song after song), against the real QMediaPlayer
-// (GStreamer), a loopback HTTP server and the headless desktop's PulseAudio null sink.
+// as the program lives with it (one pane, song after song), against the real engine
+// (GStreamer's playbin), a loopback HTTP server and the headless desktop's PulseAudio null sink.
 #include <QApplication>
-#include <QAudioOutput>
 #include <QContextMenuEvent>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSlider>
@@ -17,6 +15,7 @@
 
 #include "MediaPlayerPane.h"
 #include "MediaPlayerPaneForTests.h"
+#include "Playbin.h"
 #include "PlayerControls.h"
 #include "SinkRecording.h"
 #include "ToneFiles.h"
@@ -226,7 +225,7 @@ void PlayerControlsTest::keyboardWorksTheControls() {
   for (const VolumeKey& step : volumeKeys) {
     QTest::keyClick(volume, step.key);
     QCOMPARE(volume->value(), step.level);
-    QCOMPARE(qRound(AudioOutputOf(*pane_)->volume() * 100), step.level);
+    QCOMPARE(qRound(PlayerOf(*pane_)->volume() * 100), step.level);
     if (step.key == Qt::Key_PageUp) continue;  // 100 already
     QVERIFY(recording_->WaitForMore(0.3));
     const qint64 at = recording_->Frames();
@@ -257,13 +256,13 @@ void PlayerControlsTest::menuShowsMute() {
   QVERIFY(open());
   QVERIFY(!mute->isChecked());
   QVERIFY(choose());
-  QVERIFY(AudioOutputOf(*pane_)->isMuted());
+  QVERIFY(PlayerOf(*pane_)->isMuted());
   QVERIFY(open());
   QVERIFY(mute->isChecked());
   QVERIFY(choose());
-  QVERIFY(!AudioOutputOf(*pane_)->isMuted());
+  QVERIFY(!PlayerOf(*pane_)->isMuted());
   QTest::mouseClick(Child<QToolButton>("muteButton"), Qt::LeftButton);
-  QVERIFY(AudioOutputOf(*pane_)->isMuted());
+  QVERIFY(PlayerOf(*pane_)->isMuted());
   QVERIFY(open());
   QVERIFY(mute->isChecked());
   menu->close();
@@ -333,7 +332,6 @@ void PlayerControlsTest::livesLikeTheProgram() {
 }
 
 int main(int argc, char** argv) {
-  SelectMediaBackend();
   QApplication app(argc, argv);
   PlayerControlsTest test;
   return QTest::qExec(&test, argc, argv);

@@ -1,13 +1,12 @@
-// The player pane against the real QMediaPlayer (GStreamer), a loopback HTTP server and the
+// The player pane against its real engine (GStreamer's playbin), a loopback HTTP server and the
 // headless desktop's PulseAudio null sink, whose monitor is recorded and measured.
+#include <QAccessible>
 #include <QApplication>
-#include <QAudioOutput>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -17,11 +16,13 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "MediaPlayerPane.h"
 #include "MediaPlayerPaneForTests.h"
+#include "Playbin.h"
 #include "PlayerControls.h"
 #include "SinkRecording.h"
 #include "ToneFiles.h"
@@ -91,9 +92,9 @@ class PlayerPaneTest : public QObject {
   void init();
   void cleanup();
 
-  void selectsGstreamerBackend();
   void startsFromStoredSettings();
   void buttonIconsAreTheStyles();
+  void timeLabelReadsAsItShows();
   void playsTone_data();
   void playsTone();
   void secondPlayMediaSwitchesSong();
@@ -132,8 +133,8 @@ class PlayerPaneTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000));
   }
   bool WaitForEnd(int timeoutMs = 15000) {
-    return QTest::qWaitFor(
-        [&] { return PlayerOf(*pane_)->mediaStatus() == QMediaPlayer::EndOfMedia; }, timeoutMs);
+    return QTest::qWaitFor([&] { return PlayerOf(*pane_)->media() == Playbin::Media::Ended; },
+                           timeoutMs);
   }
   bool WaitForPosition(qint64 ms) {
     return QTest::qWaitFor([&] { return PlayerOf(*pane_)->position() >= ms; }, int(ms) + 10000);
@@ -178,22 +179,15 @@ std::unique_ptr<MediaPlayerPane> PlayerPaneTest::MakePane(const PlayerSettings& 
   return pane;
 }
 
-void PlayerPaneTest::selectsGstreamerBackend() {
-  // main() ran SelectMediaBackend() in an environment without QT_MEDIA_BACKEND.
-  QCOMPARE(qgetenv("QT_MEDIA_BACKEND"), QByteArray("gstreamer"));
-}
-
 void PlayerPaneTest::startsFromStoredSettings() {
   pane_ = MakePane();
   QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
   QCOMPARE(pane_->size(), QSize(549, 61));
   QCOMPARE(pane_->objectName(), QStringLiteral("wmp1"));
   QVERIFY(PlayerOf(*pane_)->source().isEmpty());
-  QCOMPARE(PlayerOf(*pane_)->playbackState(), QMediaPlayer::StoppedState);
-  QCOMPARE(AudioOutputOf(*pane_)->volume(), 0.5f);
-  QVERIFY(!AudioOutputOf(*pane_)->isMuted());
-  QCOMPARE(PlayerOf(*pane_)->playbackRate(), 1.0);
-  QCOMPARE(PlayerOf(*pane_)->loops(), 1);
+  QCOMPARE(PlayerOf(*pane_)->state(), Playbin::State::Stopped);
+  QCOMPARE(PlayerOf(*pane_)->volume(), 0.5);
+  QVERIFY(!PlayerOf(*pane_)->isMuted());
   QCOMPARE(pane_->statusText(), QStringLiteral("就绪"));
   QCOMPARE(pane_->contextMenuPolicy(), Qt::DefaultContextMenu);
   for (const char* name : {"playPauseButton", "stopButton", "muteButton"}) {
@@ -236,9 +230,34 @@ void PlayerPaneTest::buttonIconsAreTheStyles() {
   QVERIFY(shows("playPauseButton", QStyle::SP_MediaPlay));
   QVERIFY(shows("stopButton", QStyle::SP_MediaStop));
   QVERIFY(shows("muteButton", QStyle::SP_MediaVolume));
-  AudioOutputOf(*pane_)->setMuted(true);
+  PlayerOf(*pane_)->setMuted(true);
   QVERIFY(shows("muteButton", QStyle::SP_MediaVolumeMuted));
   QVERIFY(!shows("muteButton", QStyle::SP_MediaVolume));
+}
+
+// A screen reader reads the time label by its name and, with it, what it shows: the time played
+// and the song's length, as they change while the song plays.
+void PlayerPaneTest::timeLabelReadsAsItShows() {
+  pane_ = MakePane();
+  auto* label = Child<QLabel>("timeLabel");
+  QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(label);
+  QVERIFY(readable != nullptr);
+  const auto readsAsShown = [&] {
+    const QStringList times = label->text().split(QStringLiteral(" / "));
+    const QString read = readable->text(QAccessible::Description);
+    qInfo("shows \"%s\", reads \"%s\"", qPrintable(label->text()), qPrintable(read));
+    return times.size() == 2 && read.contains(times[0]) && read.contains(times[1]) &&
+           read.indexOf(times[0]) < read.lastIndexOf(times[1]);
+  };
+  QCOMPARE(readable->text(QAccessible::Name), QStringLiteral("播放时间"));
+  QVERIFY(readsAsShown());
+
+  PlayerOf(*pane_)->setMuted(true);
+  pane_->PlayMedia(server_->Url("/steps.wav"));
+  QVERIFY(WaitForPosition(2100));
+  QVERIFY(label->text().endsWith(QStringLiteral(" / 00:04")));
+  QVERIFY(readsAsShown());
+  PlayerOf(*pane_)->stop();
 }
 
 void PlayerPaneTest::playsTone_data() {
@@ -397,8 +416,8 @@ void PlayerPaneTest::stopReturnsToStart() {
   QVERIFY(recording_->WaitForMore(0.8));
   const qint64 playAt = recording_->Frames();
   QTest::mouseClick(Child<QToolButton>("playPauseButton"), Qt::LeftButton);
-  QVERIFY(QTest::qWaitFor(
-      [&] { return PlayerOf(*pane_)->mediaStatus() != QMediaPlayer::EndOfMedia; }, 5000));
+  QVERIFY(
+      QTest::qWaitFor([&] { return PlayerOf(*pane_)->media() != Playbin::Media::Ended; }, 5000));
   QVERIFY(WaitForEnd());
   QVERIFY(recording_->WaitForMore(0.5));
 
@@ -449,9 +468,13 @@ void PlayerPaneTest::playsWithoutSoundServer() {
   QVERIFY(qEnvironmentVariable("PULSE_SERVER").contains(QLatin1String("nonexistent")));
   pane_ = MakePane();
   QSignalSpy statuses(pane_.get(), &MediaPlayerPane::statusTextChanged);
+  QSignalSpy positions(PlayerOf(*pane_), &Playbin::positionChanged);
   pane_->PlayMedia(server_->Url("/tone440.wav"));
   QVERIFY(WaitForEnd());
-  QVERIFY(PlayerOf(*pane_)->position() > 2500);
+  qint64 furthest = 0;
+  for (const QList<QVariant>& signal : positions)
+    furthest = std::max(furthest, signal[0].toLongLong());
+  QVERIFY2(furthest > 2500, qPrintable(QString::number(furthest)));
   QCOMPARE(pane_->statusText(), kStopped);
   for (const QList<QVariant>& signal : statuses) {
     QVERIFY2(!signal[0].toString().startsWith(kCannotPlay), qPrintable(signal[0].toString()));
@@ -471,7 +494,7 @@ void PlayerPaneTest::appliesOtherSettings_data() {
   settings.mute = true;
   QTest::newRow("volume 30, muted") << settings;
   settings = {};
-  settings.url = "file:///nonexistent/song\xCF\xE0.mp3";
+  settings.url = "http://127.0.0.1:1/nonexistent/song\xCF\xE0.mp3";
   settings.autoStart = false;
   QTest::newRow("address without autostart") << settings;
 }
@@ -487,12 +510,12 @@ void PlayerPaneTest::appliesOtherSettings() {
   QCOMPARE(Child<QSlider>("volumeSlider")->isVisible(), full);
   QVERIFY(Child<QLabel>("statusLabel")->isVisible());
   QCOMPARE(Child<QSlider>("volumeSlider")->value(), settings.volume);
-  QCOMPARE(qRound(AudioOutputOf(*pane_)->volume() * 100), settings.volume);
-  QCOMPARE(AudioOutputOf(*pane_)->isMuted(), settings.mute);
+  QCOMPARE(qRound(PlayerOf(*pane_)->volume() * 100), settings.volume);
+  QCOMPARE(PlayerOf(*pane_)->isMuted(), settings.mute);
   QCOMPARE(Child<QToolButton>("muteButton")->isChecked(), settings.mute);
   QCOMPARE(PlayerOf(*pane_)->source().path(QUrl::FullyDecoded),
            settings.url.empty() ? QString() : QStringLiteral("/nonexistent/song相.mp3"));
-  QCOMPARE(PlayerOf(*pane_)->playbackState() == QMediaPlayer::PlayingState,
+  QCOMPARE(PlayerOf(*pane_)->state() == Playbin::State::Playing,
            !settings.url.empty() && settings.autoStart);
 
   // A right click opens the menu only where it is enabled.
@@ -587,7 +610,7 @@ void PlayerPaneTest::unplayableAddressShowsStatus() {
 
   // The pane recovers with the next address. Qt's failed pipeline would hold every state change
   // (stop, a new source) for its 1 s timeout; the window must not freeze that long.
-  AudioOutputOf(*pane_)->setMuted(true);
+  PlayerOf(*pane_)->setMuted(true);
   QElapsedTimer held;
   held.start();
   QTest::mouseClick(Child<QToolButton>("stopButton"), Qt::LeftButton);
@@ -639,7 +662,6 @@ void PlayerPaneTest::invalidBytesBecomeReplacementCharacters() {
 }
 
 int main(int argc, char** argv) {
-  SelectMediaBackend();
   QApplication app(argc, argv);
   PlayerPaneTest test;
   return QTest::qExec(&test, argc, argv);

@@ -6,9 +6,7 @@
 // - A song given right after one whose address refused the connection, before the pane has
 //   heard of the refusal.
 #include <QApplication>
-#include <QAudioOutput>
 #include <QElapsedTimer>
-#include <QMediaPlayer>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -19,6 +17,7 @@
 
 #include "MediaPlayerPane.h"
 #include "MediaPlayerPaneForTests.h"
+#include "Playbin.h"
 #include "SinkRecording.h"
 #include "ToneFiles.h"
 #include "ToneServer.h"
@@ -70,7 +69,7 @@ void PlayerSessionTest::pauseDragPlayKeepsSound() {
     QVERIFY(QTest::qWaitFor(
         [&] { return PlayerOf(pane)->position() >= 800 && PlayerOf(pane)->isSeekable(); }, 10000));
     QTest::mouseClick(playPause, Qt::LeftButton);
-    QTRY_COMPARE(PlayerOf(pane)->playbackState(), QMediaPlayer::PausedState);
+    QTRY_COMPARE(PlayerOf(pane)->state(), Playbin::State::Paused);
     QTest::qWait(300);
     // A drag: press, move in steps to the middle of the chosen second, release.
     seekBar->setSliderDown(true);
@@ -116,7 +115,7 @@ void PlayerSessionTest::newSongRightAfterARefusedOne() {
   server.Serve("/tone.wav", MakeWav({{440, 2}}), "audio/wav");
   const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/song.mp3";
   auto pane = std::make_unique<MediaPlayerPane>(StoredPlayerSettings());
-  AudioOutputOf(*pane)->setMuted(true);
+  PlayerOf(*pane)->setMuted(true);
   pane->show();
   for (int round = 0; round < 3; ++round) {
     pane->PlayMedia(refused);
@@ -140,7 +139,6 @@ void PlayerSessionTest::newSongRightAfterARefusedOne() {
 }
 
 int main(int argc, char** argv) {
-  SelectMediaBackend();
   QApplication app(argc, argv);
   PlayerSessionTest test;
   return QTest::qExec(&test, argc, argv);

@@ -1,0 +1,277 @@
+#include "Playbin.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <utility>
+
+#include "AnsiText.h"
+#include "Failure.h"
+#include "SoundSink.h"
+#include "WebSources.h"
+
+namespace zorvane {
+
+namespace {
+
+constexpr int kTickMs = 100;  // how often the position is read while a song is open
+
+struct GstQueryUnref {
+  void operator()(GstQuery* query) const { gst_query_unref(query); }
+};
+
+qint64 ToMs(gint64 ns) { return ns / GST_MSECOND; }
+
+}  // namespace
+
+Playbin::Playbin(QObject* parent) : QObject(parent) {
+  pipeline_ = MakeElement("playbin", "player");
+  if (pipeline_ == nullptr) {
+    throw Failure(ToAnsi(QStringLiteral("播放器无法创建：GStreamer 做不出 playbin")));
+  }
+  // Sound only: a song that carries pictures or subtitles never opens a window for them.
+  gst_util_set_object_arg(G_OBJECT(pipeline_.get()), "flags", "audio+soft-volume");
+  RemoveNonWebSources();
+  ChooseSink();
+  bus_.reset(gst_element_get_bus(pipeline_.get()));
+  gst_bus_add_watch(bus_.get(), &Playbin::OnBusMessage, this);
+  ticker_ = new QTimer(this);
+  ticker_->setInterval(kTickMs);
+  connect(ticker_, &QTimer::timeout, this, &Playbin::QueryPosition);
+}
+
+Playbin::~Playbin() {
+  // Down to NULL first: the streaming threads end before the bus and the pipeline go.
+  gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+  gst_bus_remove_watch(bus_.get());
+}
+
+void Playbin::ChooseSink() {
+  if (sink_ != nullptr && soundServer_) return;
+  GstOwned<GstElement> sink = MakeSoundSink();
+  soundServer_ = sink != nullptr;
+  // Without a sound server the song still runs, in real time, and is heard nowhere.
+  if (sink == nullptr) sink = MakeSilentSink();
+  g_object_set(pipeline_.get(), "audio-sink", sink.get(), nullptr);
+  sink_ = std::move(sink);
+}
+
+int Playbin::OnBusMessage(GstBus*, GstMessage* message, void* self) {
+  static_cast<Playbin*>(self)->Handle(message);
+  return TRUE;  // the watch stays
+}
+
+void Playbin::Handle(GstMessage* message) {
+  const bool fromPipeline = GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_.get());
+  switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR: {
+      GError* raw = nullptr;
+      gst_message_parse_error(message, &raw, nullptr);
+      const GErrorOwned error(raw);
+      Fail(QString::fromUtf8(error != nullptr && error->message != nullptr ? error->message : ""));
+      break;
+    }
+    case GST_MESSAGE_EOS:
+      Close(Media::Ended);
+      break;
+    case GST_MESSAGE_ASYNC_DONE:
+      OnAsyncDone();
+      break;
+    case GST_MESSAGE_BUFFERING: {
+      gint percent = 100;
+      gst_message_parse_buffering(message, &percent);
+      OnBuffering(percent);
+      break;
+    }
+    case GST_MESSAGE_DURATION_CHANGED:
+      QueryDuration();
+      break;
+    case GST_MESSAGE_CLOCK_LOST:
+      // The sink that gave the clock went; a new one is chosen on the way back to playing.
+      if (state_ == State::Playing && fromPipeline) {
+        SetPipeline(GST_STATE_PAUSED);
+        SetPipeline(GST_STATE_PLAYING);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Playbin::OnAsyncDone() {
+  if (media_ != Media::Loading && media_ != Media::Ready) return;
+  QueryDuration();
+  GstQuery* raw = gst_query_new_seeking(GST_FORMAT_TIME);
+  const std::unique_ptr<GstQuery, GstQueryUnref> query(raw);
+  gboolean seekable = FALSE;
+  if (gst_element_query(pipeline_.get(), raw)) {
+    gst_query_parse_seeking(raw, nullptr, &seekable, nullptr, nullptr);
+  }
+  seekable_ = seekable != FALSE;
+  if (pendingSeek_ >= 0) {
+    const qint64 ms = std::exchange(pendingSeek_, -1);
+    setPosition(ms);
+  }
+  Update(state_, Media::Ready);
+}
+
+void Playbin::OnBuffering(int percent) {
+  // Shown, not acted on: pausing the pipeline until the queue is full again would cut a gap into
+  // the song at each dip, and a sink that runs dry waits for the data by itself.
+  const bool was = buffering();
+  buffering_ = percent;
+  if (was != buffering()) emit mediaChanged();
+}
+
+void Playbin::Fail(const QString& why) {
+  if (media_ == Media::Failed) return;  // a failure comes with a few more: the first says it
+  error_ = why.isEmpty() ? QStringLiteral("?") : why;
+  Close(Media::Failed);
+}
+
+void Playbin::Close(Media media) {
+  // NULL flushes the bus too: nothing the closed song still said arrives after this.
+  SetPipeline(GST_STATE_NULL);
+  ChooseSink();
+  buffering_ = 100;
+  seekable_ = false;
+  pendingSeek_ = -1;
+  SetPositionShown(0);
+  Update(State::Stopped, media);
+}
+
+void Playbin::Update(State state, Media media) {
+  const bool stateChanges = state != state_;
+  const bool mediaChanges = media != media_;
+  state_ = state;
+  media_ = media;
+  if (state_ == State::Playing && media_ == Media::Ready) {
+    ticker_->start();
+  } else {
+    ticker_->stop();
+  }
+  if (stateChanges) emit stateChanged();
+  if (mediaChanges) emit mediaChanged();
+}
+
+void Playbin::SetPipeline(GstState state) {
+  if (gst_element_set_state(pipeline_.get(), state) != GST_STATE_CHANGE_FAILURE) return;
+  // The element that failed has put its reason on the bus: that is the failure shown.
+  GstMessageOwned error(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
+  if (state == GST_STATE_NULL) return;
+  QString why = QStringLiteral("GStreamer 无法开始播放");
+  if (error != nullptr) {
+    GError* raw = nullptr;
+    gst_message_parse_error(error.get(), &raw, nullptr);
+    const GErrorOwned parsed(raw);
+    if (parsed != nullptr && parsed->message != nullptr) why = QString::fromUtf8(parsed->message);
+  }
+  Fail(why);
+}
+
+void Playbin::setSource(const QUrl& url) {
+  SetPipeline(GST_STATE_NULL);
+  ChooseSink();
+  source_ = url;
+  error_.clear();
+  pendingSeek_ = -1;
+  buffering_ = 100;
+  seekable_ = false;
+  if (!url.isEmpty()) {
+    g_object_set(pipeline_.get(), "uri", url.toEncoded().constData(), nullptr);
+  }
+  if (duration_ != 0) {
+    duration_ = 0;
+    emit durationChanged(0);
+  }
+  SetPositionShown(0);
+  Update(State::Stopped, url.isEmpty() ? Media::None : Media::Loaded);
+}
+
+void Playbin::play() {
+  if (source_.isEmpty()) return;
+  if (media_ == Media::Ready || media_ == Media::Loading) {
+    Update(State::Playing, media_);
+    SetPipeline(GST_STATE_PLAYING);
+    return;
+  }
+  // Not open (given, stopped, ended or failed): opened afresh.
+  error_.clear();
+  Update(State::Playing, Media::Loading);
+  SetPipeline(GST_STATE_PLAYING);
+}
+
+void Playbin::pause() {
+  if (state_ != State::Playing || (media_ != Media::Ready && media_ != Media::Loading)) return;
+  Update(State::Paused, media_);
+  SetPipeline(GST_STATE_PAUSED);
+}
+
+void Playbin::stop() {
+  if (media_ == Media::Failed || media_ == Media::None) return;
+  Close(Media::Loaded);
+}
+
+void Playbin::setPosition(qint64 ms) {
+  ms = std::clamp<qint64>(ms, 0, duration_ > 0 ? duration_ : ms);
+  if (media_ != Media::Ready) {
+    // Not open yet, or not yet read far enough to seek: the seek waits for it.
+    if (media_ == Media::Loaded || media_ == Media::Loading || media_ == Media::Ended) {
+      pendingSeek_ = ms;
+      SetPositionShown(ms);
+    }
+    return;
+  }
+  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+  if (gst_element_seek_simple(pipeline_.get(), GST_FORMAT_TIME, flags, ms * GST_MSECOND)) {
+    SetPositionShown(ms);
+  }
+}
+
+void Playbin::setVolume(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  if (qRound(volume() * 100) == percent) return;
+  g_object_set(pipeline_.get(), "volume", percent / 100.0, nullptr);
+  emit volumeChanged(percent);
+}
+
+double Playbin::volume() const {
+  gdouble level = 0;
+  g_object_get(pipeline_.get(), "volume", &level, nullptr);
+  return level;
+}
+
+void Playbin::setMuted(bool muted) {
+  if (isMuted() == muted) return;
+  g_object_set(pipeline_.get(), "mute", muted ? TRUE : FALSE, nullptr);
+  emit mutedChanged(muted);
+}
+
+bool Playbin::isMuted() const {
+  gboolean muted = FALSE;
+  g_object_get(pipeline_.get(), "mute", &muted, nullptr);
+  return muted != FALSE;
+}
+
+void Playbin::QueryDuration() {
+  gint64 ns = 0;
+  if (!gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) return;
+  if (ToMs(ns) == duration_) return;
+  duration_ = ToMs(ns);
+  emit durationChanged(duration_);
+}
+
+void Playbin::QueryPosition() {
+  gint64 ns = 0;
+  if (gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
+    SetPositionShown(ToMs(ns));
+  }
+  if (duration_ == 0) QueryDuration();
+}
+
+void Playbin::SetPositionShown(qint64 ms) {
+  if (ms == position_) return;
+  position_ = ms;
+  emit positionChanged(ms);
+}
+
+}  // namespace zorvane

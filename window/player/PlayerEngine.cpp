@@ -1,0 +1,82 @@
+#include "PlayerEngine.h"
+
+#include <gst/gst.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include "AnsiText.h"
+#include "Failure.h"
+#include "GstOwned.h"
+
+namespace zorvane {
+
+namespace {
+
+constexpr char kBase[] = "gstreamer1.0-plugins-base";
+constexpr char kGood[] = "gstreamer1.0-plugins-good";
+// On Debian 12 the sink is in -good and this package only pulls that in; on 13 it holds it.
+constexpr char kPulse[] = "gstreamer1.0-pulseaudio";
+
+const QString kCannotCreate = QStringLiteral("播放器无法创建：");
+
+// The bus watch is a GLib source on the default main context: only a GLib event loop runs it.
+bool QtLoopRunsGLib() {
+  const QAbstractEventDispatcher* dispatcher =
+      QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
+  return dispatcher != nullptr && dispatcher->inherits("QEventDispatcherGlib");
+}
+
+bool Installed(const char* element) {
+  GstOwned<GstElementFactory> factory(gst_element_factory_find(element));
+  return factory != nullptr;
+}
+
+}  // namespace
+
+const std::vector<RequiredElement>& RequiredElements() {
+  static const std::vector<RequiredElement> elements = {
+      {"playbin", kBase},        {"audioconvert", kBase}, {"audioresample", kBase},
+      {"volume", kBase},         {"souphttpsrc", kGood},  {"mpegaudioparse", kGood},
+      {"mpg123audiodec", kGood}, {"id3demux", kGood},     {"wavparse", kGood},
+      {"pulsesink", kPulse},
+  };
+  return elements;
+}
+
+std::string MissingElementsText(const std::vector<RequiredElement>& missing) {
+  QStringList elements;
+  QStringList packages;
+  for (const RequiredElement& required : missing) {
+    elements << QString::fromLatin1(required.element);
+    if (!packages.contains(QLatin1String(required.package))) {
+      packages << QString::fromLatin1(required.package);
+    }
+  }
+  return ToAnsi(kCannotCreate +
+                QStringLiteral("缺少 GStreamer 组件 %1，请安装 %2")
+                    .arg(elements.join(QStringLiteral("、")), packages.join(QLatin1Char(' '))));
+}
+
+void RequirePlayerEngine() {
+  if (!QtLoopRunsGLib()) {
+    throw Failure(
+        ToAnsi(kCannotCreate + QStringLiteral("Qt 的事件循环不在 GLib 上（设置了 QT_NO_GLIB？），"
+                                              "收不到 GStreamer 的消息")));
+  }
+  GError* raw = nullptr;
+  if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, &raw)) {
+    const GErrorOwned error(raw);
+    throw Failure(ToAnsi(kCannotCreate + QStringLiteral("GStreamer 无法启动：") +
+                         QString::fromUtf8(error != nullptr ? error->message : "?")));
+  }
+  std::vector<RequiredElement> missing;
+  for (const RequiredElement& required : RequiredElements()) {
+    if (!Installed(required.element)) missing.push_back(required);
+  }
+  if (!missing.empty()) throw Failure(MissingElementsText(missing));
+}
+
+}  // namespace zorvane

@@ -1,0 +1,29 @@
+#pragma once
+// What the player pane's engine needs from the machine before a player can be made: Qt's event
+// loop on GLib's main context (the pipeline's bus is watched there), and the GStreamer elements
+// that play the site's songs, each named with the Debian package that holds it.
+
+#include <string>
+#include <vector>
+
+namespace zorvane {
+
+// A GStreamer element the pane plays with, and the Debian package that installs it.
+struct RequiredElement {
+  const char* element;
+  const char* package;
+};
+
+// Every element a song needs: the player (playbin), the HTTP source, the parsers and decoders of
+// MP3 and WAV, the conversion in front of the sink, and the PulseAudio sink.
+const std::vector<RequiredElement>& RequiredElements();
+
+// Starts GStreamer if it is not yet and checks the event loop and the elements. Throws Failure
+// whose text names what is missing and the packages to install. Call it on the user-interface
+// thread once the QApplication exists.
+void RequirePlayerEngine();
+
+// The text of that failure for the elements missing (exposed for tests).
+std::string MissingElementsText(const std::vector<RequiredElement>& missing);
+
+}  // namespace zorvane

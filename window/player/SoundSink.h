@@ -1,0 +1,20 @@
+#pragma once
+// The player's sound output: a PulseAudio sink with a short buffer, made for the pipeline, or,
+// where no sound server answers, a sink that only keeps time.
+
+#include "GstOwned.h"
+
+namespace zorvane {
+
+// The sink's buffer and the size of each write to the sound server, in microseconds.
+inline constexpr gint64 kSinkBufferUs = 40'000;
+inline constexpr gint64 kSinkLatencyUs = 10'000;
+
+// A pulsesink named "soundSink" with those settings, once it has reached the sound server;
+// empty when none answers.
+GstOwned<GstElement> MakeSoundSink();
+// A sink named "silentSink" that takes the sound at its own pace and drops it: the song runs in
+// real time, to its end, heard nowhere.
+GstOwned<GstElement> MakeSilentSink();
+
+}  // namespace zorvane
