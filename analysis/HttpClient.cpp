@@ -131,9 +131,10 @@ HttpClient::HttpClient(const RequestSettings& settings)
   SetOption(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);  // the body's bytes as sent
   SetOption(handle, CURLOPT_PATH_AS_IS, 1L);
   SetOption(handle, CURLOPT_FORBID_REUSE, 1L);  // one connection per hop
-  // The idle limit: below 1 byte/s for this long. curl's speed is a ~5 s average, so after some
-  // data has come a stall may last up to 5 s more; the total limit caps a trickle.
-  SetOption(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  // The idle limit: below 10 bytes/s for this long, a silence or a trickle alike (a limit of 1
+  // byte/s let a trickle of 1 byte/s live anywhere from 20 s to the total limit). curl's speed is
+  // an average over its last ~5 s, so after a burst of data a stall lasts up to 7 s more.
+  SetOption(handle, CURLOPT_LOW_SPEED_LIMIT, 10L);
   SetOption(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds);
   SetOption(handle, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
   SetOption(handle, CURLOPT_HEADERDATA, transfer_.get());

@@ -15,7 +15,7 @@ struct RequestSettings {
   std::string host = build::kPlayDataHost;
   unsigned port = build::kPlayDataPort;
   std::chrono::milliseconds connectTimeout{10'000};  // name resolution and connect
-  std::chrono::milliseconds idleTimeout{20'000};     // no data at all for this long
+  std::chrono::milliseconds idleTimeout{20'000};     // below 10 bytes a second this long
   std::chrono::milliseconds totalTimeout{60'000};    // the whole request, all hops
   // A body larger than this ends the request ("Reply larger than 256 MiB"); lowered only by tests.
   std::size_t replyLimit = std::size_t{256} << 20;

@@ -608,13 +608,28 @@ TEST(Failures, ConnectHitsTheConnectLimit) {
   ::close(listener);
 }
 
-// A server that keeps sending, a byte at a time, is cut off by the limit on the whole request.
+// A server that keeps sending, a byte at a time but above the idle limit's 10 bytes a second, is
+// cut off by the limit on the whole request.
 TEST(Failures, TrickleHitsTheTotalLimit) {
-  ScriptedServer server({Exchange().Trickle(Ok(std::string(200, 'x')), 100ms)});
+  ScriptedServer server({Exchange().Trickle(Ok(std::string(200, 'x')), 40ms)});
   RequestSettings settings = Loopback(server);
   settings.idleTimeout = 1s;
   settings.totalTimeout = 1500ms;
   EXPECT_EQ(Fetch(settings, server.Address("/")), kTimedOut);
+}
+
+// A body that trickles in at 4 bytes a second is below the idle limit's 10 bytes a second (libcurl
+// counts body bytes only): the idle limit ends the wait, long before the total limit would.
+TEST(Failures, SlowTrickleHitsTheIdleLimit) {
+  ScriptedServer server({Exchange()
+                             .Send("HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n")
+                             .Trickle(std::string(400, 'x'), 250ms)});
+  RequestSettings settings = Loopback(server);
+  settings.idleTimeout = 3s;
+  settings.totalTimeout = 60s;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Fetch(settings, server.Address("/")), kTimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "the total limit ended it";
 }
 
 // The limit counts all hops together: three hops of 600 ms do not fit into 1.5 s.
