@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <cxxabi.h>
+#include <malloc.h>
 
 #include <QEvent>
 #include <QIcon>
@@ -21,8 +22,16 @@ namespace zorvane {
 
 namespace {
 
+// Blocks of 1 MiB and more come from the system and go back to it when freed. Left to itself,
+// glibc raises that bound as large blocks are freed (a reply's buffer while it grows) and from
+// then on keeps every freed block below 32 MiB in the process: the steps by which a large
+// album's list and results text grow stayed resident, and a run held half as much again as it
+// needed.
+void HandLargeBlocksBack() { mallopt(M_MMAP_THRESHOLD, 1 << 20); }
+
 // Settings that Qt reads once, when the application object is created; hands argc on.
 int& PrepareQt(int& argc) {
+  HandLargeBlocksBack();
   // The player's engine hears GStreamer through a bus watch on GLib's main context, which Qt
   // runs only with its GLib event loop: a QT_NO_GLIB from outside would leave it deaf.
   qunsetenv("QT_NO_GLIB");

@@ -63,12 +63,10 @@ int MemoAccessible::cursorPosition() const { return memo()->textCursor().positio
 void MemoAccessible::setCursorPosition(int position) { memo()->Select(position, position); }
 
 QString MemoAccessible::text(int startOffset, int endOffset) const {
-  return memo()->toPlainText().mid(startOffset, endOffset - startOffset);
+  return memo()->TextRange(startOffset, endOffset);
 }
 
-int MemoAccessible::characterCount() const {
-  return static_cast<int>(memo()->toPlainText().size());
-}
+int MemoAccessible::characterCount() const { return static_cast<int>(memo()->Length()); }
 
 QRect MemoAccessible::characterRect(int offset) const {
   const QRect rect = memo()->PositionRect(offset);

@@ -3,80 +3,233 @@
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "AnsiText.h"
 
 namespace zorvane {
 
-void MemoLines::Assign(QString shown) {
-  text_ = std::move(shown);
-  starts_.assign(1, 0);
-  widest_ = 0;
-  IndexFrom(0);
+namespace {
+
+// The most the index can address: its places are 32-bit. A run's text stays far below (its
+// reply is at most 256 MiB); anything past this is not shown.
+constexpr std::size_t kMostBytes = std::numeric_limits<std::uint32_t>::max();
+
+bool AllAscii(std::string_view bytes) {
+  return std::none_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
 }
 
-void MemoLines::Append(const QString& shown) {
-  const qsizetype from = starts_.back();
+}  // namespace
+
+QString MemoLines::Shown(std::string_view bytes) {
+  // CR and LF bytes are never part of a double-byte character, so decoding first is safe. The
+  // line breaks are then folded in place: the shown text is never longer than the decoded one.
+  QString shown = AllAscii(bytes)
+                      ? QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                      : FromAnsi(bytes);
+  QChar* out = shown.data();
+  const QChar* in = out;
+  const QChar* const end = in + shown.size();
+  for (; in < end; ++in) {
+    if (*in == u'\r' && in + 1 < end && in[1] == u'\n') {
+      *out++ = u'\n';
+      ++in;
+    } else if (*in != u'\r' && *in != u'\n') {
+      *out++ = *in;
+    }
+  }
+  shown.truncate(out - shown.constData());
+  return shown;
+}
+
+void MemoLines::Assign(std::size_t size) {
+  size_ = std::min(size, kMostBytes);
+  starts_.clear();
+  widest_ = 0;
+  long_ = {};
+  IndexFrom(0, 0);
+}
+
+void MemoLines::Extend(std::size_t size) {
+  const Start last = starts_.back();
   starts_.pop_back();
-  text_ += shown;
-  starts_.push_back(from);
-  IndexFrom(from);
+  size_ = std::min(size, kMostBytes);
+  if (long_.line >= LineCount()) long_ = {};
+  IndexFrom(last.bytes, last.chars);
 }
 
 void MemoLines::SetFont(const QFont& font) {
   font_ = font;
-  asciiAdvances_.clear();
-  Assign(std::move(text_));
+  longFont_ = font;
+  longFont_.setKerning(false);
+  longFont_.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+  const QFontMetricsF metrics(font_);
+  widestAscii_ = 0;
+  for (char16_t c = 0; c < 128; ++c) {
+    asciiAdvance_[c] = std::llround(metrics.horizontalAdvance(QChar(c)) * kUnit);
+    widestAscii_ = std::max(widestAscii_, asciiAdvance_[c]);
+  }
+  advances_.clear();
+  Assign(size_);
 }
 
 int MemoLines::LineOf(qsizetype position) const {
-  const auto after = std::upper_bound(starts_.begin(), starts_.end(), position);
-  return static_cast<int>(after - starts_.begin()) - 1;
+  const auto after = std::upper_bound(
+      starts_.begin(), starts_.end(), position,
+      [](qsizetype p, const Start& start) { return p < static_cast<qsizetype>(start.chars); });
+  return std::max(0, static_cast<int>(after - starts_.begin()) - 1);
 }
 
 qsizetype MemoLines::LineEnd(int line) const {
-  return line + 1 < LineCount() ? LineStart(line + 1) - 1 : text_.size();
+  return line + 1 < LineCount() ? LineStart(line + 1) - 1 : Length();
+}
+
+std::size_t MemoLines::ByteEnd(int line) const {
+  return line + 1 < LineCount() ? ByteStart(line + 1) - 2 : size_;
 }
 
 QString MemoLines::LineText(int line) const {
-  const qsizetype start = LineStart(line);
-  return text_.mid(start, LineEnd(line) - start);
+  if (IsLong(line)) return LongLine(line).text;
+  return Shown(std::string_view(text_).substr(ByteStart(line), ByteEnd(line) - ByteStart(line)));
 }
 
-void MemoLines::IndexFrom(qsizetype from) {
-  if (asciiAdvances_.empty()) {
-    const QFontMetricsF metrics(font_);
-    asciiAdvances_.resize(128);
-    for (char16_t c = 0; c < 128; ++c) asciiAdvances_[c] = metrics.horizontalAdvance(QChar(c));
-  }
-  // One pass: the line breaks, and each line's width as the sum of its characters' advances (no
-  // kerning, so a font that kerns may come out a pixel or two wider than drawn; only the
-  // horizontal scroll range depends on it). A line with other characters than ASCII is measured
-  // by Qt's own shaping from the first of them on.
-  const qsizetype size = text_.size();
-  const QChar* text = text_.constData();
-  qsizetype shaped = -1;  // where the part for Qt's shaping starts in this line
-  qreal width = 0;
-  for (qsizetype i = from; i <= size; ++i) {
-    const char16_t c = i < size ? text[i].unicode() : u'\n';
-    if (c == u'\n') {
-      if (shaped >= 0) {
-        width += QFontMetricsF(font_).horizontalAdvance(
-            QStringView(text_).sliced(shaped, i - shaped).toString());
+QString MemoLines::LinePart(int line, qsizetype from, qsizetype to) const {
+  if (IsLong(line)) return LongLine(line).text.mid(from, to - from);
+  return LineText(line).mid(from, to - from);
+}
+
+QString MemoLines::Text(qsizetype from, qsizetype to) const {
+  from = std::clamp<qsizetype>(from, 0, Length());
+  to = std::clamp<qsizetype>(to, from, Length());
+  const int first = LineOf(from);
+  const int last = LineOf(to);
+  const std::string_view bytes =
+      std::string_view(text_).substr(ByteStart(first), ByteEnd(last) - ByteStart(first));
+  return Shown(bytes).mid(from - LineStart(first), to - from);
+}
+
+void MemoLines::IndexFrom(std::size_t from, qsizetype chars) {
+  const char* const base = text_.data();
+  std::size_t start = from;
+  for (;;) {
+    starts_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(chars)});
+    // The line ends at the next LF with a CR before it; a lone LF is part of the line.
+    std::size_t end = size_;
+    for (std::size_t at = start; at < size_;) {
+      const void* found = std::memchr(base + at, '\n', size_ - at);
+      if (found == nullptr) break;
+      const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - base);
+      if (lf > start && base[lf - 1] == '\r') {
+        end = lf - 1;
+        break;
       }
-      widest_ = std::max(widest_, width);
-      if (i == size) break;
-      starts_.push_back(i + 1);
-      shaped = -1;
-      width = 0;
-    } else if (shaped >= 0) {
+      at = lf + 1;
+    }
+    const Measured measured = Measure(start, end);
+    widest_ = std::max(widest_, measured.width);
+    if (end == size_) {
+      lastLength_ = measured.chars;
+      return;
+    }
+    chars += measured.chars + 1;
+    start = end + 2;
+  }
+}
+
+// One pass over the bytes: the shown characters and the width as the sum of their advances (no
+// kerning, so a font that kerns may come out a pixel or two wider than drawn; only the
+// horizontal scroll range depends on it). A line that cannot be wider than the widest so far is
+// not measured; one with other bytes than ASCII is decoded first.
+MemoLines::Measured MemoLines::Measure(std::size_t from, std::size_t to, bool always) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+  const bool measure =
+      always || static_cast<qint64>(to - from) * std::max(widestAscii_, qint64{1}) > widest_;
+  qsizetype dropped = 0;
+  qint64 width = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    const unsigned char c = bytes[i];
+    if (c >= 0x80) {
+      const QString shown = Shown(std::string_view(text_).substr(from, to - from));
+      return {shown.size(), Width(shown)};
+    }
+    if (c == '\r' || c == '\n') {
+      ++dropped;
+    } else if (c == '\t' && !measure) {
+      return Measure(from, to, true);  // a tab may reach past the widest character
+    } else if (!measure) {
       continue;
-    } else if (c == u'\t') {
-      width = (std::floor(width / kTabStop) + 1) * kTabStop;
-    } else if (c < 128) {
-      width += asciiAdvances_[c];
+    } else if (c == '\t') {
+      width = Step(width, QLatin1Char('\t'));
     } else {
-      shaped = i;
+      width += asciiAdvance_[c];
     }
   }
+  return {static_cast<qsizetype>(to - from) - dropped, width};
+}
+
+qint64 MemoLines::Advance(QChar c) const {
+  if (c.unicode() < 128) return asciiAdvance_[c.unicode()];
+  const auto known = advances_.constFind(c.unicode());
+  if (known != advances_.constEnd()) return *known;
+  const qint64 advance = std::llround(QFontMetricsF(font_).horizontalAdvance(c) * kUnit);
+  advances_.insert(c.unicode(), advance);
+  return advance;
+}
+
+qint64 MemoLines::Step(qint64 x, QChar c) const {
+  if (c == u'\t') {
+    const auto stop = static_cast<qint64>(kTabStop) * kUnit;
+    return (x / stop + 1) * stop;
+  }
+  return x + Advance(c);
+}
+
+qint64 MemoLines::Width(QStringView text) const {
+  qint64 x = 0;
+  for (const QChar c : text) x = Step(x, c);
+  return x;
+}
+
+const MemoLines::LongLineCache& MemoLines::LongLine(int line) const {
+  if (long_.line == line) return long_;
+  long_.line = line;
+  long_.text =
+      Shown(std::string_view(text_).substr(ByteStart(line), ByteEnd(line) - ByteStart(line)));
+  long_.chunkX.clear();
+  qint64 x = 0;
+  const QChar* chars = long_.text.constData();
+  for (qsizetype i = 0; i < long_.text.size(); ++i) {
+    if (i % kChunk == 0) long_.chunkX.push_back(x);
+    x = Step(x, chars[i]);
+  }
+  long_.chunkX.push_back(x);  // the end, when the length is a multiple of kChunk
+  return long_;
+}
+
+qreal MemoLines::AdvanceTo(int line, qsizetype column) const {
+  const LongLineCache& cached = LongLine(line);
+  column = std::clamp<qsizetype>(column, 0, cached.text.size());
+  const qsizetype chunk = column / kChunk;
+  qint64 x = cached.chunkX[static_cast<std::size_t>(chunk)];
+  for (qsizetype i = chunk * kChunk; i < column; ++i) x = Step(x, cached.text[i]);
+  return static_cast<qreal>(x) / kUnit;
+}
+
+qsizetype MemoLines::ColumnAt(int line, qreal x) const {
+  const LongLineCache& cached = LongLine(line);
+  const auto target = static_cast<qint64>(std::floor(x * kUnit));
+  const auto after = std::upper_bound(cached.chunkX.begin(), cached.chunkX.end() - 1, target);
+  const qsizetype chunk = std::max<qsizetype>(0, (after - cached.chunkX.begin()) - 1);
+  qint64 at = cached.chunkX[static_cast<std::size_t>(chunk)];
+  qsizetype column = chunk * kChunk;
+  while (column < cached.text.size()) {
+    const qint64 next = Step(at, cached.text[column]);
+    if (next > target) break;
+    at = next;
+    ++column;
+  }
+  return column;
 }
 
 }  // namespace zorvane

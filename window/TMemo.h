@@ -13,13 +13,12 @@
 #include <QBasicTimer>
 #include <QRect>
 #include <QString>
+#include <QTextLayout>
 #include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "MemoLines.h"
-
-class QTextLayout;
 
 namespace zorvane {
 
@@ -56,12 +55,17 @@ class TMemo : public QAbstractScrollArea {
   };
 
   // How an 8-bit text is shown: decoded, CR LF as a line break, lone CR and LF left out.
-  static QString Shown(std::string_view text);
+  static QString Shown(std::string_view text) { return MemoLines::Shown(text); }
 
   // The shown text, LF between lines, in the terms of Qt's text views (a position counts
   // characters, the line break one; the document has one character more than the text, for its
-  // end), so that the pane reads like the QPlainTextEdit it stands in for.
-  const QString& toPlainText() const { return lines_.Text(); }
+  // end), so that the pane reads like the QPlainTextEdit it stands in for. Decoded when asked
+  // for: the pane keeps only the bytes.
+  QString toPlainText() const { return lines_.Text(0, lines_.Length()); }
+  // The shown text from position from to position to.
+  QString TextRange(qsizetype from, qsizetype to) const { return lines_.Text(from, to); }
+  // The shown text's length in characters.
+  qsizetype Length() const { return lines_.Length(); }
   class Cursor {
    public:
     Cursor(qsizetype anchor, qsizetype position) : anchor_(anchor), position_(position) {}
@@ -119,7 +123,24 @@ class TMemo : public QAbstractScrollArea {
   void ShowAppended();
   void ShowEnd();
 
-  void LayOut(QTextLayout& layout, int line) const;
+  // A line laid out for painting or finding places in it: the whole line when it is short; of a
+  // long one only columns [first, last), placed where the sum of the advances before them ends,
+  // so that the work does not grow with the line's length.
+  struct LinePart {
+    int line = 0;
+    qsizetype first = 0;
+    qsizetype last = 0;
+    qreal x = 0;  // where column first starts, in pixels from the line's start
+    QTextLayout layout;
+  };
+  // Lays out line, of a long line about columns [from, to).
+  void LayOut(LinePart& part, int line, qsizetype from, qsizetype to) const;
+  // Where column starts, in pixels from the line's start.
+  qreal XOf(const LinePart& part, qsizetype column) const;
+  // Lays out line, of a long line the part in view.
+  void LayOutInView(LinePart& part, int line) const;
+  // The part of the selection [from, to) on part's line, in viewport coordinates; empty if none.
+  QRect SelectionRect(const LinePart& part, qsizetype from, qsizetype to) const;
 
   // The step from one line to the next.
   int LineHeight() const { return lineStep_ > 0 ? lineStep_ : std::max(1, fontMetrics().height()); }
@@ -135,8 +156,8 @@ class TMemo : public QAbstractScrollArea {
   int batches_ = 0;
   bool pending_ = false;  // appended inside a batch, not yet shown
 
-  MemoLines lines_;   // what the pane shows
-  int lineStep_ = 0;  // 0: the font's line height
+  MemoLines lines_{text_};  // what the pane shows: the index of text_[0, shownUpTo_)
+  int lineStep_ = 0;        // 0: the font's line height
 
   qsizetype anchor_ = 0;
   qsizetype caret_ = 0;
