@@ -32,6 +32,7 @@ class ResultsPaneTest : public WindowTest {
   void resultLines();
   void resultsPaneShowsEndAndCopiesShownText();
   void longRunShowsEnd();
+  void millionPicturesAllListed();
 };
 
 void ResultsPaneTest::systemTextsDecode_data() {
@@ -134,6 +135,36 @@ void ResultsPaneTest::longRunShowsEnd() {
   QVERIFY(bar->maximum() > 0);
   QCOMPARE(bar->value(), bar->maximum());
   QVERIFY(form_->Memo1->viewport()->rect().contains(form_->Memo1->cursorRect()));
+}
+
+// An album of a million pictures: the pane shows every one, in order, and copies them exactly.
+void ResultsPaneTest::millionPicturesAllListed() {
+  constexpr int kPictures = 1'000'000;
+  std::string reply = "<m song=\"" + kSong + "\" >\r\n";
+  std::string pane =
+      AlbumPane().substr(0, AlbumPane().find(PictureTitle()) + PictureTitle().size());
+  for (int i = 0; i < kPictures; ++i) {
+    // Now and then a Chinese one, and blanks round it.
+    const std::string picture = "http://127.0.0.1:1/" + std::to_string(i) +
+                                (i % 1000 == 7 ? Gbk(QStringLiteral("图")) : "") + ".jpg";
+    reply += "<p path=\"" + std::string(i % 100 == 3 ? " " : "") + picture + "\" />\r\n";
+    pane += picture + "\r\n";
+  }
+  StartServer({Exchange().Send(Ok(reply))});
+  reply = {};
+  BoxCloser boxes;
+  Run("http://h/p_million.swf");
+  QVERIFY(boxes.Seen().isEmpty());
+  QCOMPARE(scanner_.PictureList->size(), std::size_t{kPictures});
+  zorvane::TMemo& memo = *form_->Memo1;
+  QCOMPARE(zorvane::BlockCount(memo), kPictures + 9);  // the empty line after the last break
+  QString shown = Ungbk(pane);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QVERIFY(memo.toPlainText() == shown);
+  memo.selectAll();
+  memo.copy();
+  QVERIFY(QApplication::clipboard()->text() == shown);
+  QVERIFY(memo.viewport()->rect().contains(memo.cursorRect()));
 }
 
 ZORVANE_WINDOW_TEST_MAIN(ResultsPaneTest)

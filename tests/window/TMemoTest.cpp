@@ -10,8 +10,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
 #include <cmath>
@@ -53,6 +55,7 @@ class TMemoTest : public QObject {
   void readableByAssistiveTechnology();
   void descendersShowBelowAShortStep_data();
   void descendersShowBelowAShortStep();
+  void longLineDrawnAndCopiedExactly();
 
  private:
   // The middle of character column of line, in viewport coordinates (the pane scrolled to 0).
@@ -287,6 +290,66 @@ void TMemoTest::readableByAssistiveTechnology() {
   const QRect second = text->characterRect(5);  // 图
   QVERIFY(second.width() > 1);
   QCOMPARE(text->offsetAtPoint(second.topLeft() + QPoint(second.width() / 4, 2)), 5);
+}
+
+// Ten million bytes in one line, past what Qt can place in one layout (its glyph places overflow
+// and the glyphs come out on top of each other): the part in view is drawn as the same characters
+// drawn on their own, placed by their advances from the line's start; keys and copies are exact.
+void TMemoTest::longLineDrawnAndCopiedExactly() {
+  std::string bytes;
+  QString shown;
+  for (int i = 0; bytes.size() < 10'000'000; ++i) {
+    const bool chinese = i % 7 == 0;
+    bytes += std::to_string(i) + (chinese ? "\xcd\xbc" : " ");  // 图 or a space
+    shown += QString::number(i) + (chinese ? QStringLiteral("图") : QStringLiteral(" "));
+  }
+  memo_->SetText("short\r\n" + bytes + "\r\nafter\r\n");
+  const qsizetype start = 6;  // the long line's first position
+  const qsizetype column = shown.size() - 1000;  // far past where one layout can place glyphs
+  memo_->Select(start + column, start + column);
+  memo_->clearFocus();  // no caret in the picture
+  QApplication::processEvents();
+  const int scrolled = memo_->horizontalScrollBar()->value();
+  QVERIFY(scrolled > 1'000'000);
+
+  // The reference: the characters about the caret, drawn on their own where their advances from
+  // the line's start put them, in the pane's font without kerning or shaping.
+  QFont font = memo_->font();
+  font.setKerning(false);
+  font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+  const QFontMetricsF metrics(font);
+  const qsizetype from = column - 200;
+  qreal x = 0;
+  for (qsizetype i = 0; i < from; ++i) x += metrics.horizontalAdvance(shown.at(i));
+  QImage drawn = memo_->viewport()->grab().toImage();
+  QImage expected(drawn.size(), drawn.format());
+  expected.fill(memo_->viewport()->palette().color(QPalette::Base));
+  {
+    QPainter painter(&expected);
+    painter.setPen(memo_->palette().color(QPalette::Text));
+    QTextLayout layout(shown.mid(from, 400), font);
+    layout.beginLayout();
+    layout.createLine().setPosition(QPointF(0, 0));
+    layout.endLayout();
+    layout.draw(&painter, QPointF(kMargin - scrolled + x, kMargin + memo_->fontMetrics().height()));
+  }
+  QImage blank(drawn.size(), drawn.format());
+  blank.fill(memo_->viewport()->palette().color(QPalette::Base));
+  QVERIFY(expected != blank);
+  QVERIFY2(drawn == expected, "the long line is not drawn as its characters are");
+
+  // Copies are the shown characters exactly, the line's and the whole text's.
+  memo_->Select(start + column - 10, start + column + 20);
+  memo_->copy();
+  QCOMPARE(QApplication::clipboard()->text(), shown.mid(column - 10, 30));
+  memo_->selectAll();
+  memo_->copy();
+  QVERIFY(QApplication::clipboard()->text() == "short\n" + shown + "\nafter\n");
+  // End goes to the line's end, and the view follows.
+  memo_->Select(start + column, start + column);
+  QTest::keyClick(memo_, Qt::Key_End);
+  QCOMPARE(memo_->textCursor().position(), start + shown.size());
+  QVERIFY(memo_->viewport()->rect().contains(memo_->cursorRect()));
 }
 
 void TMemoTest::descendersShowBelowAShortStep_data() {
