@@ -64,12 +64,14 @@ if ! apt-get install -s -q "$(realpath "$deb")" >"$scratch/apt.txt" 2>&1 ||
 fi
 
 step "lintian"
+# Clean means no error and no warning. One tag is Debian's archive's alone: a package's first
+# upload there closes the bug that asked for it; this package is made by the project itself.
 lintian_rc=0
-lintian --fail-on error --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1 ||
-  lintian_rc=$?
+lintian --fail-on error,warning --display-info --tag-display-limit 0 \
+  --suppress-tags initial-upload-closes-no-bugs "$deb" >"$scratch/lintian.txt" 2>&1 || lintian_rc=$?
 cat "$scratch/lintian.txt"
-if [ $lintian_rc -ne 0 ] || grep -q '^E:' "$scratch/lintian.txt"; then
-  fail "lintian reports errors (exit code $lintian_rc)"
+if [ $lintian_rc -ne 0 ] || grep -qE '^[EW]:' "$scratch/lintian.txt"; then
+  fail "lintian reports errors or warnings (exit code $lintian_rc)"
 fi
 
 step "unpacked files"
