@@ -72,10 +72,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so the linker never sees them: the media framework's HTTP source, decoders
 # and PulseAudio sink, the Song-style CJK fonts of the window and the serif face of its Latin
-# text, Qt's Chinese translations and its platform plugins.
+# text, Qt's Chinese translations and its platform plugins (X11's, and Wayland's for a Wayland
+# session: without it Qt falls back to X11 through Xwayland).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, \
-fonts-arphic-uming, fonts-noto-cjk, fonts-liberation2, qt6-translations-l10n, qt6-qpa-plugins")
+fonts-arphic-uming, fonts-noto-cjk, fonts-liberation2, qt6-translations-l10n, qt6-qpa-plugins, \
+qt6-wayland")
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 
 include(CPack)

@@ -51,7 +51,8 @@ field Maintainer | grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || fail "malformed Ma
 # Every alternative of every Depends entry, one package name a line.
 field Depends | tr ',|' '\n\n' | sed -E 's/^ +//; s/[ :(].*//' | sed '/^$/d' | sort -u >"$scratch/depends"
 for package in gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio \
-  fonts-arphic-uming fonts-noto-cjk fonts-liberation2 qt6-translations-l10n qt6-qpa-plugins; do
+  fonts-arphic-uming fonts-noto-cjk fonts-liberation2 qt6-translations-l10n qt6-qpa-plugins \
+  qt6-wayland; do
   grep -qx "$package" "$scratch/depends" || fail "Depends lacks $package: $(field Depends)"
 done
 
