@@ -141,7 +141,8 @@ std::string ResolveLocation(const std::string& current, const std::string& locat
         if (ref.path.front() == '/') {
           path = RemoveDotSegments(ref.path);
         } else if (base.authority && base.path.empty()) {
-          path = RemoveDotSegments("/" + std::string(ref.path));
+          // Appended: "/" + string trips GCC's -Wrestrict at -O3 (a false overlap in operator+).
+          path = RemoveDotSegments(std::string("/").append(ref.path));
         } else {
           const std::size_t slash = base.path.rfind('/');
           const std::string_view directory =
@@ -166,7 +167,8 @@ std::string RequestTarget(std::string_view url) {
   const std::size_t from = authority == std::string_view::npos ? 0 : authority + 2;
   const std::size_t path = url.find_first_of("/?", from);
   if (path == std::string_view::npos) return "/";
-  if (url[path] == '?') return "/" + std::string(url.substr(path));
+  // Appended, as in ResolveLocation (-Wrestrict).
+  if (url[path] == '?') return std::string("/").append(url.substr(path));
   return std::string(url.substr(path));
 }
 
