@@ -608,14 +608,19 @@ TEST(Failures, ConnectHitsTheConnectLimit) {
   ::close(listener);
 }
 
-// A server that keeps sending, a byte at a time but above the idle limit's 10 bytes a second, is
-// cut off by the limit on the whole request.
+// A body that keeps coming, a byte at a time but above the idle limit's 10 bytes a second, is cut
+// off by the limit on the whole request. (A head that trickles would meet the idle limit: libcurl
+// counts body bytes only.)
 TEST(Failures, TrickleHitsTheTotalLimit) {
-  ScriptedServer server({Exchange().Trickle(Ok(std::string(200, 'x')), 40ms)});
+  ScriptedServer server({Exchange()
+                             .Send("HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n")
+                             .Trickle(std::string(200, 'x'), 40ms)});
   RequestSettings settings = Loopback(server);
   settings.idleTimeout = 1s;
   settings.totalTimeout = 1500ms;
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Fetch(settings, server.Address("/")), kTimedOut);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1400ms) << "the idle limit ended it";
 }
 
 // A body that trickles in at 4 bytes a second is below the idle limit's 10 bytes a second (libcurl
