@@ -75,6 +75,7 @@ function goal(ratio, limit, pattern, from, to, sizes, n, r, v, w, seen, missing,
     misses[++missed] = sprintf("%s: no figure for%s", ratio, missing == "" ? " any case" : missing)
     return
   }
+  w = sprintf("%.2f", w) + 0  # the goal holds for the figure as printed
   printf "ratio %s %.2f\n", ratio, w
   if (w > limit) misses[++missed] = sprintf("%s: %.2f, over its goal of %s", ratio, w, limit)
 }
