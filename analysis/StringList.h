@@ -58,6 +58,9 @@ class StringList {
   void KeepReply(const std::shared_ptr<const std::string>& reply) {
     if (reply != nullptr && (owners_.empty() || owners_.back() != reply)) owners_.push_back(reply);
   }
+  // Room for `more` further entries without moving the ones held. A large table's room is only
+  // address space until entries are written into it.
+  void Reserve(std::size_t more) { entries_.reserve(entries_.size() + more); }
   // value lies in a reply given to KeepReply since the last clear.
   void KeepView(std::string_view value) { entries_.push_back(value); }
   void KeepViews(const std::string_view* values, std::size_t count) {

@@ -16,6 +16,15 @@ namespace {
 // reply is at most 256 MiB); anything past this is not shown.
 constexpr std::size_t kMostBytes = std::numeric_limits<std::uint32_t>::max();
 
+// Whether one of the eight bytes is CR, LF, a tab or has its top bit set.
+bool Unusual(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  return ((word & kHighs) | hasZero(word ^ (kOnes * '\r')) | hasZero(word ^ (kOnes * '\n')) |
+          hasZero(word ^ (kOnes * '\t'))) != 0;
+}
+
 bool AllAscii(std::string_view bytes) {
   return std::none_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
 }
@@ -110,6 +119,10 @@ QString MemoLines::Text(qsizetype from, qsizetype to) const {
 }
 
 void MemoLines::IndexFrom(std::size_t from, qsizetype chars) {
+  // Room for the most lines there can be (each but the first after its CR LF), taken in steps
+  // that at least double: a large table's room is only address space until it is written.
+  const std::size_t most = starts_.size() + (size_ - from) / 2 + 1;
+  if (most > starts_.capacity()) starts_.reserve(std::max(most, 2 * starts_.capacity()));
   const char* const base = text_.data();
   std::size_t start = from;
   for (;;) {
@@ -145,6 +158,7 @@ MemoLines::Measured MemoLines::Measure(std::size_t from, std::size_t to, bool al
   const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
   const bool measure =
       always || static_cast<qint64>(to - from) * std::max(widestAscii_, qint64{1}) > widest_;
+  if (!measure) return Count(from, to);
   qsizetype dropped = 0;
   qint64 width = 0;
   for (std::size_t i = from; i < to; ++i) {
@@ -155,10 +169,6 @@ MemoLines::Measured MemoLines::Measure(std::size_t from, std::size_t to, bool al
     }
     if (c == '\r' || c == '\n') {
       ++dropped;
-    } else if (c == '\t' && !measure) {
-      return Measure(from, to, true);  // a tab may reach past the widest character
-    } else if (!measure) {
-      continue;
     } else if (c == '\t') {
       width = Step(width, QLatin1Char('\t'));
     } else {
@@ -166,6 +176,26 @@ MemoLines::Measured MemoLines::Measure(std::size_t from, std::size_t to, bool al
     }
   }
   return {static_cast<qsizetype>(to - from) - dropped, width};
+}
+
+// A line that cannot be the widest: its shown characters only, eight bytes at a time; one with a
+// tab (which may reach past the widest character) or a byte beyond ASCII is measured after all.
+MemoLines::Measured MemoLines::Count(std::size_t from, std::size_t to) {
+  const char* const base = text_.data();
+  qsizetype dropped = 0;
+  std::size_t i = from;
+  for (; i < to; i += 8) {
+    std::uint64_t word = 0;
+    const std::size_t n = std::min<std::size_t>(8, to - i);
+    std::memcpy(&word, base + i, n);
+    if (!Unusual(word)) continue;
+    for (std::size_t k = 0; k < n; ++k) {
+      const char c = base[i + k];
+      if ((c & 0x80) != 0 || c == '\t') return Measure(from, to, true);
+      dropped += c == '\r' || c == '\n';
+    }
+  }
+  return {static_cast<qsizetype>(to - from) - dropped, 0};
 }
 
 qint64 MemoLines::Advance(QChar c) const {

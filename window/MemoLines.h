@@ -86,6 +86,7 @@ class MemoLines {
   qsizetype LastLineLength() const { return lastLength_; }
   void IndexFrom(std::size_t from, qsizetype chars);
   Measured Measure(std::size_t from, std::size_t to, bool always = false);
+  Measured Count(std::size_t from, std::size_t to);
   qint64 Advance(QChar c) const;
   qint64 Step(qint64 x, QChar c) const;  // x after c
   qint64 Width(QStringView text) const;

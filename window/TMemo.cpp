@@ -57,7 +57,15 @@ void TMemo::SetText(std::string_view text) {
   emit textChanged();
 }
 
+void TMemo::MakeRoom(std::size_t more) {
+  // Past 1 MiB the text's room grows fourfold at a time: it is only address space until
+  // written, and a large run's text is moved into new memory fewer times as it grows.
+  const std::size_t needed = text_.size() + more;
+  if (needed > text_.capacity() && needed >= (std::size_t{1} << 20)) text_.reserve(4 * needed);
+}
+
 void TMemo::Append(std::string_view text) {
+  MakeRoom(text.size());
   text_ += text;
   if (batches_ > 0) {
     pending_ = true;
@@ -67,6 +75,7 @@ void TMemo::Append(std::string_view text) {
 }
 
 void TMemo::AppendLine(std::string_view text) {
+  MakeRoom(text.size() + 2);
   text_ += text;
   Append("\r\n");
 }

@@ -120,6 +120,7 @@ class TMemo : public QAbstractScrollArea {
   void timerEvent(QTimerEvent* event) override;
 
  private:
+  void MakeRoom(std::size_t more);
   void ShowAppended();
   void ShowEnd();
 
