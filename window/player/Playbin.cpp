@@ -32,6 +32,7 @@ Playbin::Playbin(QObject* parent) : QObject(parent) {
   gst_util_set_object_arg(G_OBJECT(pipeline_.get()), "flags", "audio+soft-volume");
   RemoveNonWebSources();
   ChooseSink();
+  g_object_set(pipeline_.get(), "volume", volume_ / 100.0, "mute", FALSE, nullptr);
   bus_.reset(gst_element_get_bus(pipeline_.get()));
   gst_bus_add_watch(bus_.get(), &Playbin::OnBusMessage, this);
   ticker_ = new QTimer(this);
@@ -85,6 +86,11 @@ void Playbin::Handle(GstMessage* message) {
     case GST_MESSAGE_DURATION_CHANGED:
       QueryDuration();
       break;
+    case GST_MESSAGE_ELEMENT: {
+      const QString refused = RefusedRedirect(message, source_);
+      if (!refused.isEmpty()) Fail(refused);
+      break;
+    }
     case GST_MESSAGE_CLOCK_LOST:
       // The sink that gave the clock went; a new one is chosen on the way back to playing.
       if (state_ == State::Playing && fromPipeline) {
@@ -194,7 +200,10 @@ void Playbin::play() {
     SetPipeline(GST_STATE_PLAYING);
     return;
   }
-  // Not open (given, stopped, ended or failed): opened afresh.
+  // Not open (given, stopped, ended or failed): opened afresh. The pipeline plays on the sound
+  // sink's own volume, which a new stream takes from the sound server (full, not muted): the
+  // pane's are given again first.
+  g_object_set(pipeline_.get(), "volume", volume_ / 100.0, "mute", muted_ ? TRUE : FALSE, nullptr);
   error_.clear();
   Update(State::Playing, Media::Loading);
   SetPipeline(GST_STATE_PLAYING);
@@ -229,8 +238,9 @@ void Playbin::setPosition(qint64 ms) {
 
 void Playbin::setVolume(int percent) {
   percent = std::clamp(percent, 0, 100);
-  if (qRound(volume() * 100) == percent) return;
-  g_object_set(pipeline_.get(), "volume", percent / 100.0, nullptr);
+  if (percent == volume_) return;
+  volume_ = percent;
+  g_object_set(pipeline_.get(), "volume", volume_ / 100.0, nullptr);
   emit volumeChanged(percent);
 }
 
@@ -241,8 +251,9 @@ double Playbin::volume() const {
 }
 
 void Playbin::setMuted(bool muted) {
-  if (isMuted() == muted) return;
-  g_object_set(pipeline_.get(), "mute", muted ? TRUE : FALSE, nullptr);
+  if (muted == muted_) return;
+  muted_ = muted;
+  g_object_set(pipeline_.get(), "mute", muted_ ? TRUE : FALSE, nullptr);
   emit mutedChanged(muted);
 }
 

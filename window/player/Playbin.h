@@ -61,11 +61,11 @@ class Playbin : public QObject {
   bool isSeekable() const { return seekable_; }
   QString errorText() const { return error_; }
 
-  // percent 0..100, linear (50 is half the amplitude).
+  // percent 0..100, linear (50 is half the amplitude); every song plays at it.
   void setVolume(int percent);
-  double volume() const;  // as the pipeline has it, 0..1
+  double volume() const;  // as the pipeline has it now, 0..1
   void setMuted(bool muted);
-  bool isMuted() const;  // as the pipeline has it
+  bool isMuted() const;  // as the pipeline has it now
 
   // The pipeline itself, for reading back what it was given.
   GstElement* pipeline() const { return pipeline_.get(); }
@@ -104,6 +104,8 @@ class Playbin : public QObject {
   qint64 position_ = 0;
   qint64 duration_ = 0;
   qint64 pendingSeek_ = -1;
+  int volume_ = 100;  // what the pane asked for
+  bool muted_ = false;
   bool seekable_ = false;
   QString error_;
 };

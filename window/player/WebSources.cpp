@@ -28,6 +28,34 @@ bool IsWebScheme(const QString& scheme) {
          scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+QString RefusedRedirect(GstMessage* message, const QUrl& from) {
+  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ELEMENT) return {};
+  const GstStructure* headers = gst_message_get_structure(message);
+  guint status = 0;
+  if (headers == nullptr || !gst_structure_has_name(headers, "http-headers") ||
+      !gst_structure_get_uint(headers, "http-status-code", &status) || status < 300 ||
+      status > 399) {
+    return {};
+  }
+  GstStructure* response = nullptr;
+  if (!gst_structure_get(headers, "response-headers", GST_TYPE_STRUCTURE, &response, nullptr) ||
+      response == nullptr) {
+    return {};
+  }
+  QString location;
+  for (gint i = 0; i < gst_structure_n_fields(response); ++i) {
+    const gchar* name = gst_structure_nth_field_name(response, static_cast<guint>(i));
+    if (g_ascii_strcasecmp(name, "Location") != 0) continue;
+    const gchar* value = gst_structure_get_string(response, name);
+    if (value != nullptr) location = QString::fromUtf8(value);
+  }
+  gst_structure_free(response);
+  if (location.isEmpty()) return {};
+  const QUrl target = from.resolved(QUrl(location, QUrl::TolerantMode));
+  if (IsWebScheme(target.scheme())) return {};
+  return QStringLiteral("服务器转向的地址不是 http 或 https 网址（%1:）").arg(target.scheme());
+}
+
 void RemoveNonWebSources() {
   static bool removed = false;
   if (removed) return;

@@ -6,10 +6,18 @@
 // another resource, a playlist) can make one either.
 
 #include <QString>
+#include <QUrl>
+
+typedef struct _GstMessage GstMessage;
 
 namespace zorvane {
 
 bool IsWebScheme(const QString& scheme);  // http or https, in any case
+
+// When message is the HTTP source's report of a redirect (its "http-headers" with a 3xx status)
+// whose Location, taken relative to from, is no web address: why the song ends. Else empty.
+// libsoup does not follow such a redirect; this gives the reason in place of its "Found".
+QString RefusedRedirect(GstMessage* message, const QUrl& from);
 
 // Removes those elements from GStreamer's registry (of this process only; the registry's file
 // stays as it is). Call it once GStreamer is initialised; later calls do nothing.

@@ -1,12 +1,21 @@
 // PlayMedia gives the player the song address as the reply wrote it. A text that is no address
 // (no scheme, not a URL) must end in the status text, never as a request to a host or a local
-// file that a guess would make of it. The loopback server sees every request a guess would send
-// there, and the current folder holds a playable file that a guess would open.
+// file that a guess would make of it; so must an address of another scheme than http and https
+// (a file, a FIFO nobody writes, a UDP port, an RTSP server, standard input, data in the address),
+// and a song whose server redirects it to one. The loopback server sees every request a guess
+// would send there, the current folder holds a playable file that a guess would open, a UDP port
+// and a TCP listener stand where the other schemes point, and the process's descriptors show
+// what was opened.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "MediaPlayerPane.h"
@@ -22,6 +31,19 @@ namespace {
 
 const QString kCannotPlay = QStringLiteral("无法播放此地址：");
 const QString kPlaying = QStringLiteral("正在播放");
+const QString kNotWeb = kCannotPlay + QStringLiteral("只播放 http 和 https 网址");
+const QString kRedirected = kCannotPlay + QStringLiteral("服务器转向的地址不是 http 或 https 网址");
+
+// What the process's open descriptors name under folder.
+QStringList OpenUnder(const QString& folder) {
+  QStringList open;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+    const QString target = QString::fromStdString(std::filesystem::read_symlink(entry, ignored));
+    if (target.startsWith(folder)) open << target;
+  }
+  return open;
+}
 
 }  // namespace
 
@@ -33,16 +55,30 @@ class PlayerAddressTest : public QObject {
   void cleanupTestCase();
   void addressAsItStands_data();
   void addressAsItStands();
+  void redirectsStayOnTheWeb_data();
+  void redirectsStayOnTheWeb();
+  void nothingReadsOtherAddresses_data();
+  void nothingReadsOtherAddresses();
 
  private:
+  // Plays a song, then gives address; checks the status and what the server, the folder, the UDP
+  // port and the TCP listener saw.
+  void CheckAddress(const QString& address, const QStringList& targets, const QString& status);
+  // The other schemes' addresses by name, pointing at the folder, the UDP port, the listener.
+  QString Hostile(const QString& which) const;
+
   std::unique_ptr<ToneServer> server_;
+  QTcpServer listener_;
+  quint16 udpPort_ = 0;
+  std::string song_;
   QTemporaryDir folder_;
   QString previousFolder_;
 };
 
 void PlayerAddressTest::initTestCase() {
   server_ = std::make_unique<ToneServer>();
-  const std::string song = MakeWav({{440, 2}});
+  song_ = MakeWav({{440, 2}});
+  const std::string& song = song_;
   server_->Serve("/song.wav", song, "audio/wav");
   server_->Serve("/guess.wav", song, "audio/wav");
   server_->Serve("/a b.wav", song, "audio/wav");
@@ -51,6 +87,12 @@ void PlayerAddressTest::initTestCase() {
   QVERIFY(file.open(QIODevice::WriteOnly));
   QCOMPARE(file.write(song.data(), qint64(song.size())), qint64(song.size()));
   file.close();
+  // Opening it would block whoever opens it until someone writes.
+  QCOMPARE(mkfifo(qPrintable(folder_.filePath(QStringLiteral("fifo.wav"))), 0600), 0);
+  QVERIFY(listener_.listen(QHostAddress::LocalHost, 0));
+  QUdpSocket probe;
+  QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+  udpPort_ = probe.localPort();
   previousFolder_ = QDir::currentPath();
   QVERIFY(QDir::setCurrent(folder_.path()));
 }
@@ -82,6 +124,13 @@ void PlayerAddressTest::addressAsItStands_data() {
                          << "" << kCannotPlay + QStringLiteral("地址为空");
   QTest::newRow("port out of range") << "http://127.0.0.1:99999/guess.wav"
                                      << "" << kCannotPlay;
+  // Addresses of other schemes are refused before anything is opened.
+  for (const char* which :
+       {"file", "file, upper case", "FIFO", "udp", "rtsp", "fd", "data", "icy"}) {
+    QTest::newRow(which) << Hostile(QString::fromLatin1(which)) << "" << kNotWeb;
+  }
+  QTest::newRow("web address without host") << "http:///guess.wav"
+                                            << "" << kCannotPlay + QStringLiteral("网址里没有主机");
   // Addresses that stand as they are play, and the server sees them as written; the tolerant
   // parse encodes a space as a browser does.
   QTest::newRow("address") << "http://127.0.0.1:" + port + "/guess.wav"
@@ -90,10 +139,33 @@ void PlayerAddressTest::addressAsItStands_data() {
                                      << "/a%20b.wav" << kPlaying;
 }
 
+QString PlayerAddressTest::Hostile(const QString& which) const {
+  const QString dir = folder_.path();
+  const QString port = QString::number(server_->port());
+  if (which == QLatin1String("file")) return "file://" + dir + "/guess.wav";
+  if (which == QLatin1String("file, upper case")) return "FILE://" + dir + "/guess.wav";
+  if (which == QLatin1String("FIFO")) return "file://" + dir + "/fifo.wav";
+  if (which == QLatin1String("udp")) return "udp://127.0.0.1:" + QString::number(udpPort_);
+  if (which == QLatin1String("rtsp")) {
+    return "rtsp://127.0.0.1:" + QString::number(listener_.serverPort()) + "/song";
+  }
+  if (which == QLatin1String("fd")) return QStringLiteral("fd://0");
+  if (which == QLatin1String("data")) {
+    return "data:audio/wav;base64," +
+           QString::fromLatin1(QByteArray::fromStdString(song_).toBase64());
+  }
+  return "icy://127.0.0.1:" + port + "/guess.wav";  // what the HTTP source also reads
+}
+
 void PlayerAddressTest::addressAsItStands() {
   QFETCH(QString, address);
   QFETCH(QString, target);
   QFETCH(QString, status);
+  CheckAddress(address, target.isEmpty() ? QStringList() : QStringList{target}, status);
+}
+
+void PlayerAddressTest::CheckAddress(const QString& address, const QStringList& requests,
+                                     const QString& status) {
   const std::size_t before = server_->Targets().size();
   MediaPlayerPane pane(StoredPlayerSettings());
   PlayerOf(pane)->setMuted(true);
@@ -113,16 +185,71 @@ void PlayerAddressTest::addressAsItStands() {
   std::vector<std::string> targets = server_->Targets();
   targets.erase(targets.begin(), targets.begin() + qsizetype(before));
   std::vector<std::string> expected = {"/song.wav"};
-  if (!target.isEmpty()) expected.push_back(target.toStdString());
+  for (const QString& request : requests) expected.push_back(request.toStdString());
   // A player may send the request again (a Range request); only the addresses count.
   targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+  for (const std::string& seen : targets) qInfo("request: %s", seen.c_str());
   QCOMPARE(targets, expected);
-  if (target.isEmpty()) {
+  if (status != kPlaying) {
     QVERIFY(PlayerOf(pane)->state() != Playbin::State::Playing ||
             !pane.statusText().startsWith(kPlaying));
     QVERIFY(PlayerOf(pane)->media() != Playbin::Media::Ready);
   }
+  // Nothing of the folder open, no connection to the listener, the UDP port bound by no one.
+  QCOMPARE(OpenUnder(folder_.path()), QStringList());
+  QVERIFY(!listener_.hasPendingConnections());
+  QUdpSocket free;
+  QVERIFY2(free.bind(QHostAddress::LocalHost, udpPort_), "the UDP port is taken");
   PlayerOf(pane)->stop();
+}
+
+void PlayerAddressTest::redirectsStayOnTheWeb_data() {
+  QTest::addColumn<QString>("location");
+  QTest::addColumn<QString>("target");  // the request the redirect leads to; empty: none
+  for (const char* which : {"file", "FIFO", "udp", "rtsp", "fd"}) {
+    QTest::newRow(which) << Hostile(QString::fromLatin1(which)) << "";
+  }
+  // A whole song would make the header too long for the HTTP source.
+  QTest::newRow("data") << QStringLiteral("data:audio/wav;base64,UklGRiQAAABXQVZF") << "";
+  QTest::newRow("web") << QString::fromStdString(server_->Url("/guess.wav")) << "/guess.wav";
+}
+
+// The song's server redirects it: to another web address it plays, elsewhere it ends the song
+// with the status text's reason, and nothing is opened.
+void PlayerAddressTest::redirectsStayOnTheWeb() {
+  QFETCH(QString, location);
+  QFETCH(QString, target);
+  const std::string path = "/moved/" + std::string(QTest::currentDataTag()) + ".wav";
+  server_->Redirect(path, location.toStdString());
+  // The redirect's own request is seen, then the one it leads to.
+  QStringList requests{QString::fromStdString(path)};
+  if (!target.isEmpty()) requests << target;
+  CheckAddress(QString::fromStdString(server_->Url(path)), requests,
+               target.isEmpty() ? kRedirected : kPlaying);
+}
+
+void PlayerAddressTest::nothingReadsOtherAddresses_data() {
+  QTest::addColumn<QString>("address");
+  QTest::addColumn<bool>("readable");
+  for (const char* which : {"file", "FIFO", "udp", "rtsp", "fd", "data"}) {
+    QTest::newRow(which) << Hostile(QString::fromLatin1(which)) << false;
+  }
+  QTest::newRow("http") << QString::fromStdString(server_->Url("/guess.wav")) << true;
+}
+
+// Once a player exists, nothing in the process can make an element that reads another scheme's
+// address (a demuxer or a playlist inside the pipeline naming one would ask GStreamer for it);
+// web addresses still have their source.
+void PlayerAddressTest::nothingReadsOtherAddresses() {
+  QFETCH(QString, address);
+  QFETCH(bool, readable);
+  MediaPlayerPane pane(StoredPlayerSettings());
+  PlayerOf(pane);
+  GstElement* source =
+      gst_element_make_from_uri(GST_URI_SRC, qPrintable(address), nullptr, nullptr);
+  const bool made = source != nullptr;
+  if (source != nullptr) gst_object_unref(gst_object_ref_sink(source));
+  QCOMPARE(made, readable);
 }
 
 int main(int argc, char** argv) {

@@ -274,7 +274,8 @@ void PlayerControlsTest::livesLikeTheProgram() {
   REQUIRE_SOUND(*recording_);
   auto* playPause = Child<QToolButton>("playPauseButton");
   auto* seek = Child<QSlider>("seekSlider");
-  // What the sink plays from 0.4 s to 0.8 s after a step: loud enough and of the tone expected.
+  // What the sink plays from 0.4 s to 0.8 s after a step: at the stored volume and of the tone
+  // expected.
   const auto heard = [&](const char* step, double frequency) {
     const qint64 at = recording_->Frames();
     if (!recording_->WaitForMore(0.8)) return false;
@@ -283,7 +284,8 @@ void PlayerControlsTest::livesLikeTheProgram() {
     const double rms = sound::Rms(x, from, to);
     const double band = sound::BandFraction(x, from, to, frequency);
     qInfo("%s: rms %.4g, share of %.0f Hz %.3g", step, rms, frequency, band);
-    return rms > 0.8 * 0.5 * kSourceRms && band > 0.9;
+    // At the stored volume, song after song: half the source's level.
+    return std::abs(rms / (0.5 * kSourceRms) - 1) < 0.2 && band > 0.9;
   };
   const auto silent = [&](const char* step) {
     const qint64 at = recording_->Frames();

@@ -23,6 +23,7 @@ ToneServer::ToneServer() : server_(std::make_unique<httplib::Server>()) {
     }
     if (found->second.status != 200) {
       response.status = found->second.status;
+      if (!found->second.location.empty()) response.set_header("Location", found->second.location);
       return;
     }
     // Left unset, the status becomes 206 for a Range request.
@@ -45,12 +46,17 @@ ToneServer::~ToneServer() {
 
 void ToneServer::Serve(const std::string& path, std::string body, const std::string& contentType) {
   std::lock_guard lock(mutex_);
-  entries_[path] = Entry{200, std::move(body), contentType};
+  entries_[path] = Entry{200, std::move(body), contentType, {}};
 }
 
 void ToneServer::ServeStatus(const std::string& path, int status) {
   std::lock_guard lock(mutex_);
-  entries_[path] = Entry{status, {}, {}};
+  entries_[path] = Entry{status, {}, {}, {}};
+}
+
+void ToneServer::Redirect(const std::string& path, const std::string& location) {
+  std::lock_guard lock(mutex_);
+  entries_[path] = Entry{302, {}, {}, location};
 }
 
 std::string ToneServer::Url(const std::string& path) const {

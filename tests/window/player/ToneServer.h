@@ -26,6 +26,8 @@ class ToneServer {
   void Serve(const std::string& path, std::string body, const std::string& contentType);
   // Answers path with status and an empty body.
   void ServeStatus(const std::string& path, int status);
+  // Answers path with "302 Found" and location, as it stands.
+  void Redirect(const std::string& path, const std::string& location);
 
   int port() const { return port_; }
   std::string Url(const std::string& path) const;
@@ -36,6 +38,7 @@ class ToneServer {
     int status = 200;
     std::string body;
     std::string contentType;
+    std::string location;
   };
 
   std::unique_ptr<httplib::Server> server_;
