@@ -61,19 +61,20 @@ void Name(QWidget* control, const QString& name, bool withToolTip) {
   if (withToolTip) control->setToolTip(name);
 }
 
-// Qt's own pixmaps for the buttons, by base name, with the sizes they come in.
+// Qt's own pixmaps for the buttons, by base name ("<name>-<size>.png"; which sizes there are
+// depends on the Qt: 16 and 32 in 6.4, more in later ones).
 struct BuiltInGlyph {
   QStyle::StandardPixmap which;
   const char* name;
-  bool has32;
 };
 constexpr BuiltInGlyph kBuiltInGlyphs[] = {
-    {QStyle::SP_MediaPlay, "media-play", true},
-    {QStyle::SP_MediaPause, "media-pause", true},
-    {QStyle::SP_MediaStop, "media-stop", true},
-    {QStyle::SP_MediaVolume, "media-volume", false},
-    {QStyle::SP_MediaVolumeMuted, "media-volume-muted", false},
+    {QStyle::SP_MediaPlay, "media-play"},
+    {QStyle::SP_MediaPause, "media-pause"},
+    {QStyle::SP_MediaStop, "media-stop"},
+    {QStyle::SP_MediaVolume, "media-volume"},
+    {QStyle::SP_MediaVolumeMuted, "media-volume-muted"},
 };
+constexpr int kGlyphSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 }  // namespace
 
@@ -103,11 +104,12 @@ QIcon MediaButtonIcon(const QStyle* style, QStyle::StandardPixmap which) {
       if (glyph.which != which) continue;
       const QString base =
           QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + QLatin1String(glyph.name);
-      const QString small = base + QStringLiteral("-16.png");
-      if (!QFile::exists(small)) break;  // another Qt: ask the style
       QIcon icon;
-      icon.addFile(small, QSize(16, 16));
-      if (glyph.has32) icon.addFile(base + QStringLiteral("-32.png"), QSize(32, 32));
+      for (const int size : kGlyphSizes) {
+        const QString file = base + QStringLiteral("-%1.png").arg(size);
+        if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+      }
+      if (icon.isNull()) break;  // another Qt: ask the style
       return icon;
     }
   }

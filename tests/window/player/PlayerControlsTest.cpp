@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <cmath>
 #include <memory>
 
@@ -50,6 +51,14 @@ QPoint PointFor(const QSlider* slider, int value) {
   return QPoint(x + handle / 2, slider->height() / 2);
 }
 
+// A click on a menu item as a person makes it: the pointer moves onto the item first. A menu
+// takes a release that comes with no move since it opened for the end of the click that opened
+// it, and closes without choosing (Qt 6.8).
+void ClickMenuItem(QMenu* menu, QPoint at) {
+  for (int step = 8; step >= 0; --step) QTest::mouseMove(menu, at + QPoint(step, 0));
+  QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+}
+
 }  // namespace
 
 class PlayerControlsTest : public QObject {
@@ -63,6 +72,7 @@ class PlayerControlsTest : public QObject {
   void seekBarTakesClicksAndDrags_data();
   void seekBarTakesClicksAndDrags();
   void keyboardWorksTheControls();
+  void keyAfterClickOnSeekBarSeeks();
   void menuShowsMute();
   void livesLikeTheProgram();
 
@@ -237,6 +247,46 @@ void PlayerControlsTest::keyboardWorksTheControls() {
   PlayerOf(*pane_)->stop();
 }
 
+// A click on the seek bar seeks; a key pressed on the bar after it (the bar has the focus then)
+// seeks too: the click's press no longer holds the bar once the button is up. So does the wheel.
+// The song is paused: only seeks move its position.
+void PlayerControlsTest::keyAfterClickOnSeekBarSeeks() {
+  pane_->PlayMedia(server_->Url("/long440.wav"));
+  PlayerOf(*pane_)->setMuted(true);
+  QVERIFY(WaitForPosition(300));
+  QTRY_VERIFY(PlayerOf(*pane_)->isSeekable());
+  // Paused, the position moves by seeks alone.
+  QTest::mouseClick(Child<QToolButton>("playPauseButton"), Qt::LeftButton);
+  QTRY_COMPARE(pane_->statusText(), kPaused);
+  auto* seek = Child<QSlider>("seekSlider");
+  QCOMPARE(seek->maximum(), 8000);
+  const auto at = [&](qint64 wanted) {
+    const bool there = QTest::qWaitFor(
+        [&] { return std::abs(PlayerOf(*pane_)->position() - wanted) < 100; }, 5000);
+    qInfo("wanted %lld, at %lld", wanted, PlayerOf(*pane_)->position());
+    return there;
+  };
+  QTest::mouseClick(seek, Qt::LeftButton, {}, PointFor(seek, 1000));
+  QVERIFY(at(1000));
+  QVERIFY(seek->hasFocus());
+  const qint64 before = seek->value();
+  QTest::keyClick(seek, Qt::Key_Right);
+  QVERIFY(at(before + 5000));
+  QTest::keyClick(seek, Qt::Key_Home);
+  QVERIFY(at(0));
+  QTest::mouseClick(seek, Qt::LeftButton, {}, PointFor(seek, 4000));
+  QVERIFY(at(4000));
+  // One notch of the wheel, away from the user: a single step forward.
+  const QPoint middle = PointFor(seek, seek->value());
+  QWheelEvent wheel(middle, seek->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  const qint64 wheelFrom = seek->value();
+  QApplication::sendEvent(seek, &wheel);
+  QVERIFY(seek->value() != wheelFrom);
+  QVERIFY(at(seek->value()));
+  PlayerOf(*pane_)->stop();
+}
+
 // The right-click menu's 静音 is checked exactly while the sound is muted, whichever control
 // muted it.
 void PlayerControlsTest::menuShowsMute() {
@@ -250,7 +300,7 @@ void PlayerControlsTest::menuShowsMute() {
     return QTest::qWaitFor([&] { return menu->isVisible(); }, 5000);
   };
   const auto choose = [&] {
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(mute).center());
+    ClickMenuItem(menu, menu->actionGeometry(mute).center());
     return QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000);
   };
   QVERIFY(open());

@@ -82,6 +82,14 @@ class FixedReplyServer : public QObject {
   QByteArray reply_;
 };
 
+// A click on a menu item as a person makes it: the pointer moves onto the item first. A menu
+// takes a release that comes with no move since it opened for the end of the click that opened
+// it, and closes without choosing (Qt 6.8).
+void ClickMenuItem(QMenu* menu, QPoint at) {
+  for (int step = 8; step >= 0; --step) QTest::mouseMove(menu, at + QPoint(step, 0));
+  QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+}
+
 }  // namespace
 
 class PlayerPaneTest : public QObject {
@@ -95,6 +103,7 @@ class PlayerPaneTest : public QObject {
   void startsFromStoredSettings();
   void buttonIconsAreTheStyles();
   void timeLabelReadsAsItShows();
+  void sinkRunsWithItsShortBuffer();
   void playsTone_data();
   void playsTone();
   void secondPlayMediaSwitchesSong();
@@ -129,7 +138,7 @@ class PlayerPaneTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
     QAction* chosen = menu->findChild<QAction*>(QString::fromLatin1(action));
     QVERIFY(chosen != nullptr);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    ClickMenuItem(menu, menu->actionGeometry(chosen).center());
     QVERIFY(QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000));
   }
   bool WaitForEnd(int timeoutMs = 15000) {
@@ -257,6 +266,38 @@ void PlayerPaneTest::timeLabelReadsAsItShows() {
   QVERIFY(WaitForPosition(2100));
   QVERIFY(label->text().endsWith(QStringLiteral(" / 00:04")));
   QVERIFY(readsAsShown());
+  PlayerOf(*pane_)->stop();
+}
+
+// What the running pipeline plays into: the pane's own PulseAudio sink with the 40 ms buffer and
+// 10 ms writes that keep the first sound early (GStreamer's own 200 ms would hold it back).
+void PlayerPaneTest::sinkRunsWithItsShortBuffer() {
+  SKIP_UNLESS_SOUND();
+  pane_ = MakePane();
+  PlayerOf(*pane_)->setMuted(true);
+  pane_->PlayMedia(server_->Url("/long440.wav"));
+  QVERIFY(WaitForPosition(500));
+  GstElement* pipeline = PlayerOf(*pane_)->pipeline();
+  GstElement* raw = nullptr;
+  g_object_get(pipeline, "audio-sink", &raw, nullptr);
+  const GstOwned<GstElement> sink(raw);
+  QVERIFY(sink != nullptr);
+  QCOMPARE(QString::fromUtf8(GST_OBJECT_NAME(gst_element_get_factory(sink.get()))),
+           QStringLiteral("pulsesink"));
+  GstState state = GST_STATE_NULL;
+  QCOMPARE(gst_element_get_state(sink.get(), &state, nullptr, 0), GST_STATE_CHANGE_SUCCESS);
+  QCOMPARE(state, GST_STATE_PLAYING);
+  // The sink is in the pipeline, not only handed to it.
+  const GstOwned<GstElement> inside(
+      gst_bin_get_by_name(GST_BIN(pipeline), GST_OBJECT_NAME(sink.get())));
+  QCOMPARE(inside.get(), sink.get());
+  gint64 bufferUs = 0;
+  gint64 latencyUs = 0;
+  g_object_get(sink.get(), "buffer-time", &bufferUs, "latency-time", &latencyUs, nullptr);
+  Measured("buffer us", double(bufferUs));
+  Measured("latency us", double(latencyUs));
+  QCOMPARE(bufferUs, gint64(40'000));
+  QCOMPARE(latencyUs, gint64(10'000));
   PlayerOf(*pane_)->stop();
 }
 
