@@ -9,12 +9,14 @@
 //   audio/*     the press of the run button to the first sound on the null sink's monitor, against
 //               a running process that builds a GStreamer playbin at its press and gives it the
 //               same address.
+// A smoke run (CI's) fails when Zorvane's first sound takes over twice the reference's.
 // The play-data endpoint is a scripted server on the port the program was built with (bench/run
 // gives it a network namespace of its own); the song, an MP3 of a 440 Hz tone, comes from a
 // loopback server that answers Range requests.
 #include <benchmark/benchmark.h>
 
 #include <QString>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -53,6 +55,9 @@ Stage* stage = nullptr;
 // The share of the playing time the song must have played: in a smoke run, on a machine busy
 // with every other test, only that it played.
 double playedShare = 0.75;
+// In a smoke run, how many times the reference's first sound Zorvane's may take before the run
+// fails (its goal is 1.0: this only catches what is far over it, on a busy machine); 0: no check.
+double audioLimit = 0;
 
 std::string Ok(const std::string& body) {
   return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
@@ -110,6 +115,8 @@ struct Case {
   std::vector<std::string> command;
   bool cold = false;  // with empty HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME
 };
+
+bool WithinAudioLimit(benchmark::State& state, double seconds);
 
 // One launch of the case; false (with the state's error set) when its result is wrong.
 bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& rssKiB) {
@@ -170,9 +177,34 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
         return false;
       }
       seconds = static_cast<double>(sound - from) * 1e-9;
-      return true;
+      return c.kind == Kind::kPlaybin || c.cold || WithinAudioLimit(state, seconds);
     }
   }
+  return false;
+}
+
+// The playbin reference's first sound, measured once (a launch of its own), in seconds; -1 when
+// it could not be measured.
+double ReferenceFirstSound(benchmark::State& state) {
+  static double reference = -2;
+  if (reference == -2) {
+    const Case c{Kind::kPlaybin, {ZORVANE_PLAYBIN_REFERENCE}};
+    double seconds = 0;
+    long rss = 0;
+    reference = LaunchCase(state, c, seconds, rss) ? seconds : -1;
+  }
+  return reference;
+}
+
+bool WithinAudioLimit(benchmark::State& state, double seconds) {
+  if (audioLimit <= 0) return true;
+  const double reference = ReferenceFirstSound(state);
+  if (reference <= 0 || seconds <= audioLimit * reference) return true;
+  const std::string why = "first sound " + std::to_string(std::lround(seconds * 1000)) +
+                          " ms after the press, over " + std::to_string(std::lround(audioLimit)) +
+                          " times the playbin reference's " +
+                          std::to_string(std::lround(reference * 1000)) + " ms";
+  state.SkipWithError(why.c_str());
   return false;
 }
 
@@ -206,7 +238,10 @@ int main(int argc, char** argv) {
   using namespace zorvane::bench;
   const BenchMode mode = TakeBenchMode(argc, argv);
   const int repetitions = mode == BenchMode::kFull ? 15 : mode == BenchMode::kQuick ? 7 : 1;
-  if (mode == BenchMode::kSmoke) playedShare = 0;
+  if (mode == BenchMode::kSmoke) {
+    playedShare = 0;
+    audioLimit = 2.0;
+  }
   Stage theStage;
   stage = &theStage;
   if (!SetUpStage(theStage) && theStage.error.empty()) theStage.error = "no stage";

@@ -31,6 +31,7 @@ namespace {
 
 const QString kCannotPlay = QStringLiteral("无法播放此地址：");
 const QString kPlaying = QStringLiteral("正在播放");
+const QString kBuffering = QStringLiteral("正在缓冲");
 const QString kNotWeb = kCannotPlay + QStringLiteral("只播放 http 和 https 网址");
 const QString kRedirected = kCannotPlay + QStringLiteral("服务器转向的地址不是 http 或 https 网址");
 
@@ -180,7 +181,15 @@ void PlayerAddressTest::CheckAddress(const QString& address, const QStringList& 
   // Long enough for a guessed request or file to be opened and start playing.
   QTest::qWait(1000);
   qInfo("status: %s", qPrintable(pane.statusText()));
-  QVERIFY2(pane.statusText().startsWith(status), qPrintable(pane.statusText()));
+  if (status == kPlaying) {
+    // Still playing; a moment of buffering on a busy machine says so in the status instead.
+    QVERIFY2(pane.statusText() == kPlaying || pane.statusText() == kBuffering,
+             qPrintable(pane.statusText()));
+    QCOMPARE(PlayerOf(pane)->state(), Playbin::State::Playing);
+    QCOMPARE(PlayerOf(pane)->media(), Playbin::Media::Ready);
+  } else {
+    QVERIFY2(pane.statusText().startsWith(status), qPrintable(pane.statusText()));
+  }
 
   std::vector<std::string> targets = server_->Targets();
   targets.erase(targets.begin(), targets.begin() + qsizetype(before));
@@ -188,7 +197,6 @@ void PlayerAddressTest::CheckAddress(const QString& address, const QStringList& 
   for (const QString& request : requests) expected.push_back(request.toStdString());
   // A player may send the request again (a Range request); only the addresses count.
   targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-  for (const std::string& seen : targets) qInfo("request: %s", seen.c_str());
   QCOMPARE(targets, expected);
   if (status != kPlaying) {
     QVERIFY(PlayerOf(pane)->state() != Playbin::State::Playing ||

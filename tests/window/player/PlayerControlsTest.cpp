@@ -324,26 +324,37 @@ void PlayerControlsTest::livesLikeTheProgram() {
   REQUIRE_SOUND(*recording_);
   auto* playPause = Child<QToolButton>("playPauseButton");
   auto* seek = Child<QSlider>("seekSlider");
-  // What the sink plays from 0.4 s to 0.8 s after a step: at the stored volume and of the tone
-  // expected.
-  const auto heard = [&](const char* step, double frequency) {
+  // A step is heard once the sink plays what it leads to for 0.4 s on end, within 5 s of it: no
+  // step is instant (a song opens, a seek flushes, play starts the sink), least of all on a busy
+  // machine, so the steady sound after it is measured, not a fixed moment after it; how long it
+  // took is logged.
+  const auto settles = [&](const char* step, auto&& steady) {
     const qint64 at = recording_->Frames();
-    if (!recording_->WaitForMore(0.8)) return false;
-    const std::vector<float> x = recording_->Mono();
-    const qint64 from = at + Frames(0.4), to = at + Frames(0.8);
-    const double rms = sound::Rms(x, from, to);
-    const double band = sound::BandFraction(x, from, to, frequency);
-    qInfo("%s: rms %.4g, share of %.0f Hz %.3g", step, rms, frequency, band);
-    // At the stored volume, song after song: half the source's level.
-    return std::abs(rms / (0.5 * kSourceRms) - 1) < 0.2 && band > 0.9;
+    for (qint64 from = at; from <= at + Frames(5.0); from += Frames(0.05)) {
+      if (!recording_->WaitForFrames(from + Frames(0.4), 10000)) return false;
+      if (steady(recording_->Mono(), from, from + Frames(0.4))) {
+        qInfo("%s: steady %.2f s after the step", step, double(from - at) / kRate);
+        return true;
+      }
+    }
+    qInfo("%s: not within 5 s", step);
+    return false;
+  };
+  // The tone expected at the stored volume (half the source's level).
+  const auto heard = [&](const char* step, double frequency) {
+    return settles(step, [&](const std::vector<float>& x, qint64 from, qint64 to) {
+      const double rms = sound::Rms(x, from, to);
+      const double band = sound::BandFraction(x, from, to, frequency);
+      qInfo("%s: rms %.4g, share of %.0f Hz %.3g", step, rms, frequency, band);
+      return std::abs(rms / (0.5 * kSourceRms) - 1) < 0.2 && band > 0.9;
+    });
   };
   const auto silent = [&](const char* step) {
-    const qint64 at = recording_->Frames();
-    if (!recording_->WaitForMore(0.8)) return false;
-    const std::vector<float> x = recording_->Mono();
-    const double peak = sound::Peak(x, at + Frames(0.4), at + Frames(0.8));
-    qInfo("%s: peak %.4g", step, peak);
-    return peak < 0.001;
+    return settles(step, [&](const std::vector<float>& x, qint64 from, qint64 to) {
+      const double peak = sound::Peak(x, from, to);
+      qInfo("%s: peak %.4g", step, peak);
+      return peak < 0.001;
+    });
   };
   const auto click = [&](int ms) {
     QTest::mouseClick(seek, Qt::LeftButton, {}, PointFor(seek, ms));
