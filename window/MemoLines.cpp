@@ -118,84 +118,65 @@ QString MemoLines::Text(qsizetype from, qsizetype to) const {
   return Shown(bytes).mid(from - LineStart(first), to - from);
 }
 
+// One pass over the bytes, eight at a time: most words hold no CR, LF, tab or byte beyond ASCII
+// and are passed over whole; a line ends at a LF with a CR before it.
 void MemoLines::IndexFrom(std::size_t from, qsizetype chars) {
   // Room for the most lines there can be (each but the first after its CR LF), taken in steps
   // that at least double: a large table's room is only address space until it is written.
   const std::size_t most = starts_.size() + (size_ - from) / 2 + 1;
   if (most > starts_.capacity()) starts_.reserve(std::max(most, 2 * starts_.capacity()));
   const char* const base = text_.data();
-  std::size_t start = from;
-  for (;;) {
-    starts_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(chars)});
-    // The line ends at the next LF with a CR before it; a lone LF is part of the line.
-    std::size_t end = size_;
-    for (std::size_t at = start; at < size_;) {
-      const void* found = std::memchr(base + at, '\n', size_ - at);
-      if (found == nullptr) break;
-      const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - base);
-      if (lf > start && base[lf - 1] == '\r') {
-        end = lf - 1;
-        break;
+  std::size_t start = from;  // the current line's first byte
+  qsizetype dropped = 0;     // its lone CR and LF bytes so far
+  bool special = false;      // it holds a tab or a byte beyond ASCII
+  starts_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(chars)});
+  for (std::size_t i = from; i < size_; i += 8) {
+    const std::size_t n = std::min<std::size_t>(8, size_ - i);
+    std::uint64_t word = 0;
+    std::memcpy(&word, base + i, n);
+    if (!Unusual(word)) continue;
+    for (std::size_t at = i; at < i + n; ++at) {
+      const char c = base[at];
+      if (c == '\n' && at > start && base[at - 1] == '\r') {
+        chars += Finish(start, at - 1, dropped - 1, special) + 1;  // its CR was counted lone
+        start = at + 1;
+        dropped = 0;
+        special = false;
+        starts_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(chars)});
+      } else if (c == '\r' || c == '\n') {
+        ++dropped;
+      } else if (c == '\t' || (c & 0x80) != 0) {
+        special = true;
       }
-      at = lf + 1;
     }
-    const Measured measured = Measure(start, end);
-    widest_ = std::max(widest_, measured.width);
-    if (end == size_) {
-      lastLength_ = measured.chars;
-      return;
-    }
-    chars += measured.chars + 1;
-    start = end + 2;
   }
+  lastLength_ = Finish(start, size_, dropped, special);
 }
 
-// One pass over the bytes: the shown characters and the width as the sum of their advances (no
-// kerning, so a font that kerns may come out a pixel or two wider than drawn; only the
-// horizontal scroll range depends on it). A line that cannot be wider than the widest so far is
-// not measured; one with other bytes than ASCII is decoded first.
-MemoLines::Measured MemoLines::Measure(std::size_t from, std::size_t to, bool always) {
+// A line's shown characters. Its width is the sum of their advances (no kerning, so a font that
+// kerns may come out a pixel or two wider than drawn; only the horizontal scroll range depends
+// on it), measured only where it may be the widest line (a tab may reach past the widest
+// character); a line with bytes beyond ASCII is decoded first.
+qsizetype MemoLines::Finish(std::size_t from, std::size_t to, qsizetype dropped, bool special) {
+  const auto length = static_cast<qsizetype>(to - from);
+  if (!special && length * std::max(widestAscii_, qint64{1}) <= widest_) return length - dropped;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
-  const bool measure =
-      always || static_cast<qint64>(to - from) * std::max(widestAscii_, qint64{1}) > widest_;
-  if (!measure) return Count(from, to);
-  qsizetype dropped = 0;
   qint64 width = 0;
   for (std::size_t i = from; i < to; ++i) {
     const unsigned char c = bytes[i];
     if (c >= 0x80) {
       const QString shown = Shown(std::string_view(text_).substr(from, to - from));
-      return {shown.size(), Width(shown)};
+      widest_ = std::max(widest_, Width(shown));
+      return shown.size();
     }
-    if (c == '\r' || c == '\n') {
-      ++dropped;
-    } else if (c == '\t') {
+    if (c == '\t') {
       width = Step(width, QLatin1Char('\t'));
-    } else {
+    } else if (c != '\r' && c != '\n') {
       width += asciiAdvance_[c];
     }
   }
-  return {static_cast<qsizetype>(to - from) - dropped, width};
-}
-
-// A line that cannot be the widest: its shown characters only, eight bytes at a time; one with a
-// tab (which may reach past the widest character) or a byte beyond ASCII is measured after all.
-MemoLines::Measured MemoLines::Count(std::size_t from, std::size_t to) {
-  const char* const base = text_.data();
-  qsizetype dropped = 0;
-  std::size_t i = from;
-  for (; i < to; i += 8) {
-    std::uint64_t word = 0;
-    const std::size_t n = std::min<std::size_t>(8, to - i);
-    std::memcpy(&word, base + i, n);
-    if (!Unusual(word)) continue;
-    for (std::size_t k = 0; k < n; ++k) {
-      const char c = base[i + k];
-      if ((c & 0x80) != 0 || c == '\t') return Measure(from, to, true);
-      dropped += c == '\r' || c == '\n';
-    }
-  }
-  return {static_cast<qsizetype>(to - from) - dropped, 0};
+  widest_ = std::max(widest_, width);
+  return length - dropped;
 }
 
 qint64 MemoLines::Advance(QChar c) const {

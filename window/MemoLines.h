@@ -70,10 +70,6 @@ class MemoLines {
     std::uint32_t bytes;
     std::uint32_t chars;
   };
-  struct Measured {
-    qsizetype chars;
-    qint64 width;
-  };
   // The decoded text of the long line last asked for, and the place of every kChunk-th column.
   struct LongLineCache {
     int line = -1;
@@ -85,8 +81,9 @@ class MemoLines {
   std::size_t ByteEnd(int line) const;  // before its CR LF
   qsizetype LastLineLength() const { return lastLength_; }
   void IndexFrom(std::size_t from, qsizetype chars);
-  Measured Measure(std::size_t from, std::size_t to, bool always = false);
-  Measured Count(std::size_t from, std::size_t to);
+  // Measures the line text[from, to) that has `dropped` lone CR and LF bytes, and `special` when
+  // it holds a tab or a byte beyond ASCII; returns its shown characters.
+  qsizetype Finish(std::size_t from, std::size_t to, qsizetype dropped, bool special);
   qint64 Advance(QChar c) const;
   qint64 Step(qint64 x, QChar c) const;  // x after c
   qint64 Width(QStringView text) const;

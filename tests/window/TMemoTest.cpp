@@ -56,6 +56,8 @@ class TMemoTest : public QObject {
   void descendersShowBelowAShortStep_data();
   void descendersShowBelowAShortStep();
   void longLineDrawnAndCopiedExactly();
+  void linesAgreeWithShownText_data();
+  void linesAgreeWithShownText();
 
  private:
   // The middle of character column of line, in viewport coordinates (the pane scrolled to 0).
@@ -304,7 +306,7 @@ void TMemoTest::longLineDrawnAndCopiedExactly() {
     shown += QString::number(i) + (chinese ? QStringLiteral("图") : QStringLiteral(" "));
   }
   memo_->SetText("short\r\n" + bytes + "\r\nafter\r\n");
-  const qsizetype start = 6;  // the long line's first position
+  const qsizetype start = 6;                     // the long line's first position
   const qsizetype column = shown.size() - 1000;  // far past where one layout can place glyphs
   memo_->Select(start + column, start + column);
   memo_->clearFocus();  // no caret in the picture
@@ -350,6 +352,40 @@ void TMemoTest::longLineDrawnAndCopiedExactly() {
   QTest::keyClick(memo_, Qt::Key_End);
   QCOMPARE(memo_->textCursor().position(), start + shown.size());
   QVERIFY(memo_->viewport()->rect().contains(memo_->cursorRect()));
+}
+
+void TMemoTest::linesAgreeWithShownText_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("lone CR before CR LF") << QByteArray("a\r\r\nb") << QStringLiteral("a\nb");
+  QTest::newRow("lone LF, then CR LF") << QByteArray("a\nb\r\nc") << QStringLiteral("ab\nc");
+  QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << QStringLiteral("\n\n");
+  QTest::newRow("CR LF split over a word")
+      << QByteArray("1234567\r\n89") << QStringLiteral("1234567\n89");
+  QTest::newRow("Chinese, a tab, lone bytes")
+      << QByteArray("\xcd\xbc\t1\r2\n\r\n\xcd") << QStringLiteral("图\t12\n\uFFFD");
+  QTest::newRow("long ASCII then Chinese") << QByteArray("abcdefghijklmnop\r\nq\xcd\xbcr\r\n")
+                                           << QStringLiteral("abcdefghijklmnop\nq图r\n");
+}
+
+// Set whole, or appended a byte at a time (each line may join what comes), the pane's lines read
+// back as the shown text: every position's character, and a line per CR LF.
+void TMemoTest::linesAgreeWithShownText() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, shown);
+  for (const bool piecewise : {false, true}) {
+    if (piecewise) {
+      memo_->SetText("");
+      for (const char c : bytes) memo_->Append(std::string_view(&c, 1));
+    } else {
+      memo_->SetText(bytes.toStdString());
+    }
+    QCOMPARE(memo_->toPlainText(), shown);
+    QCOMPARE(memo_->Length(), shown.size());
+    QCOMPARE(zorvane::BlockCount(*memo_), static_cast<int>(shown.count(u'\n')) + 1);
+    for (qsizetype p = 0; p < shown.size(); ++p)
+      QCOMPARE(memo_->TextRange(p, p + 1), shown.mid(p, 1));
+  }
 }
 
 void TMemoTest::descendersShowBelowAShortStep_data() {
