@@ -339,6 +339,16 @@ void TMemoTest::longLineDrawnAndCopiedExactly() {
   blank.fill(memo_->viewport()->palette().color(QPalette::Base));
   QVERIFY(expected != blank);
   QVERIFY2(drawn == expected, "the long line is not drawn as its characters are");
+  // A click on a character there puts the caret before it.
+  const qsizetype clicked = from + 150;
+  qreal clickX = x;
+  for (qsizetype i = from; i < clicked; ++i) clickX += metrics.horizontalAdvance(shown.at(i));
+  clickX += metrics.horizontalAdvance(shown.at(clicked)) / 3;
+  const int lineMiddle = kMargin + memo_->fontMetrics().height() * 3 / 2;
+  QTest::mouseClick(memo_->viewport(), Qt::LeftButton, {},
+                    QPoint(qFloor(kMargin - scrolled + clickX), lineMiddle));
+  QCOMPARE(memo_->textCursor().position(), start + clicked);
+  memo_->clearFocus();
 
   // Copies are the shown characters exactly, the line's and the whole text's.
   memo_->Select(start + column - 10, start + column + 20);
