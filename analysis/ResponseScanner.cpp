@@ -27,10 +27,12 @@ void ResponseScanner::ExtractEveryValue(const Markers& markers, StringList& into
   into.KeepReply(reply);
   const std::string_view whole = reply ? std::string_view(*reply) : std::string_view();
   const std::size_t front = whole.size() - ResponseText.Length();
-  // Every value takes at least this many bytes with it: room for the most there can be, so that
-  // a large album's list is written once instead of moved as it grows.
+  // Every value takes at least this many bytes with it: room for the most there can be (up to
+  // 4 M values; past that the list grows as it goes), so that a large album's list is written
+  // once instead of moved as it grows.
   const std::size_t taken = std::max<std::size_t>(1, markers.start.size() - 1 + markers.end.size());
-  into.Reserve(ResponseText.Length() / taken + 1);
+  constexpr std::size_t kMostAtOnce = std::size_t{4} << 20;
+  into.Reserve(std::min(ResponseText.Length() / taken + 1, kMostAtOnce));
   const std::size_t after =
       scan::TakeEveryValue(whole, front, markers.presenceKey, markers.start, markers.end, into);
   ResponseText.Drop(static_cast<std::ptrdiff_t>(after - front));

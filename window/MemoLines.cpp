@@ -121,9 +121,11 @@ QString MemoLines::Text(qsizetype from, qsizetype to) const {
 // One pass over the bytes, eight at a time: most words hold no CR, LF, tab or byte beyond ASCII
 // and are passed over whole; a line ends at a LF with a CR before it.
 void MemoLines::IndexFrom(std::size_t from, qsizetype chars) {
-  // Room for the most lines there can be (each but the first after its CR LF), taken in steps
-  // that at least double: a large table's room is only address space until it is written.
-  const std::size_t most = starts_.size() + (size_ - from) / 2 + 1;
+  // Room for the most lines there can be (each but the first after its CR LF), up to 8 M lines
+  // at once, taken in steps that at least double: a large table's room is only address space
+  // until it is written.
+  constexpr std::size_t kMostAtOnce = std::size_t{8} << 20;
+  const std::size_t most = starts_.size() + std::min((size_ - from) / 2 + 1, kMostAtOnce);
   if (most > starts_.capacity()) starts_.reserve(std::max(most, 2 * starts_.capacity()));
   const char* const base = text_.data();
   std::size_t start = from;  // the current line's first byte

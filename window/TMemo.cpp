@@ -58,10 +58,11 @@ void TMemo::SetText(std::string_view text) {
 }
 
 void TMemo::MakeRoom(std::size_t more) {
-  // Past 1 MiB the text's room grows fourfold at a time: it is only address space until
-  // written, and a large run's text is moved into new memory fewer times as it grows.
+  // Past 1 MiB the text's room grows fourfold at a time, by 192 MiB at most: it is only address
+  // space until written, and a large run's text is moved into new memory fewer times as it grows.
   const std::size_t needed = text_.size() + more;
-  if (needed > text_.capacity() && needed >= (std::size_t{1} << 20)) text_.reserve(4 * needed);
+  if (needed > text_.capacity() && needed >= (std::size_t{1} << 20))
+    text_.reserve(needed + std::min(3 * needed, std::size_t{192} << 20));
 }
 
 void TMemo::Append(std::string_view text) {
