@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScrollBar>
+#include <QTextOption>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -22,6 +23,18 @@ constexpr int kMargin = 4;
 // Columns laid out on either side of what a long line's part must hold.
 constexpr qsizetype kSlack = 8;
 
+// A part of a long line is laid out from where it starts in the line, but its tabs stop where the
+// line's do: at the multiples of the tab stop, counted from the line's start.
+// The stops for a part from x to end, in the part's own places.
+QList<QTextOption::Tab> TabStopsFrom(qreal x, qreal end) {
+  QList<QTextOption::Tab> stops;
+  for (qreal stop = (std::floor(x / MemoLines::kTabStop) + 1) * MemoLines::kTabStop;
+       stop <= end + MemoLines::kTabStop; stop += MemoLines::kTabStop) {
+    stops.append(QTextOption::Tab(stop - x, QTextOption::LeftTab));
+  }
+  return stops;
+}
+
 }  // namespace
 
 void TMemo::LayOut(LinePart& part, int line, qsizetype from, qsizetype to) const {
@@ -31,12 +44,15 @@ void TMemo::LayOut(LinePart& part, int line, qsizetype from, qsizetype to) const
   part.first = isLong ? std::clamp<qsizetype>(from, 0, length) : 0;
   part.last = isLong ? std::clamp<qsizetype>(to, part.first, length) : length;
   part.x = isLong ? lines_.AdvanceTo(line, part.first) : 0;
-  part.layout.setText(isLong ? lines_.LinePart(line, part.first, part.last)
-                             : lines_.LineText(line));
+  const QString text =
+      isLong ? lines_.LinePart(line, part.first, part.last) : lines_.LineText(line);
+  part.layout.setText(text);
   part.layout.setFont(isLong ? lines_.LongLineFont() : font());
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   option.setTabStopDistance(MemoLines::kTabStop);
+  if (isLong && text.contains(u'\t'))
+    option.setTabs(TabStopsFrom(part.x, lines_.AdvanceTo(line, part.last)));
   part.layout.setTextOption(option);
   part.layout.setCacheEnabled(true);
   part.layout.beginLayout();

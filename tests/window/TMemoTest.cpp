@@ -56,6 +56,7 @@ class TMemoTest : public QObject {
   void descendersShowBelowAShortStep_data();
   void descendersShowBelowAShortStep();
   void longLineDrawnAndCopiedExactly();
+  void longLineTabsStopWhereTheLinesDo();
   void linesAgreeWithShownText_data();
   void linesAgreeWithShownText();
 
@@ -362,6 +363,30 @@ void TMemoTest::longLineDrawnAndCopiedExactly() {
   QTest::keyClick(memo_, Qt::Key_End);
   QCOMPARE(memo_->textCursor().position(), start + shown.size());
   QVERIFY(memo_->viewport()->rect().contains(memo_->cursorRect()));
+}
+
+// A long line is laid out in parts, but its tabs stop at the multiples of the tab stop from the
+// line's start, wherever a part begins: the caret after each tab stands there.
+void TMemoTest::longLineTabsStopWhereTheLinesDo() {
+  QString shown;
+  for (int i = 0; shown.size() < 6000; ++i) shown += QString::number(i) + u'\t';
+  memo_->SetText(shown.toStdString());
+  QFont font = memo_->font();
+  font.setKerning(false);
+  font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+  const QFontMetricsF metrics(font);
+  qreal x = 0;
+  int checked = 0;
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    x = shown.at(i) == u'\t' ? (std::floor(x / 80) + 1) * 80
+                             : x + metrics.horizontalAdvance(shown.at(i));
+    if (shown.at(i) != u'\t' || i % 97 != 0) continue;
+    memo_->Select(i + 1, i + 1);
+    const int scrolled = memo_->horizontalScrollBar()->value();
+    QCOMPARE(memo_->cursorRect().left(), qRound(kMargin - scrolled + x));
+    ++checked;
+  }
+  QVERIFY(checked > 10);
 }
 
 void TMemoTest::linesAgreeWithShownText_data() {
