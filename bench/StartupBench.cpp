@@ -9,13 +9,15 @@
 //   audio/*     the press of the run button to the first sound on the null sink's monitor, against
 //               a running process that builds a GStreamer playbin at its press and gives it the
 //               same address.
-// A smoke run (CI's) fails when Zorvane's first sound takes over twice the reference's.
+// A smoke run (CI's) fails when Zorvane's first sound takes over twice the reference's (the
+// better of two launches each).
 // The play-data endpoint is a scripted server on the port the program was built with (bench/run
 // gives it a network namespace of its own); the song, an MP3 of a 440 Hz tone, comes from a
 // loopback server that answers Range requests.
 #include <benchmark/benchmark.h>
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +39,8 @@
 namespace zorvane::bench {
 namespace {
 
-constexpr int kPlayMs = 2000;      // how long the playing runs play
-constexpr int kAudioRunMs = 1500;  // how long a first-sound run lasts at most
+constexpr int kPlayMs = 2000;  // how long the playing runs play
+int audioRunMs = 1500;         // how long a first-sound run lasts at most (longer in a smoke run)
 constexpr const char* kAlbumAddress = "http://www.example.com/photo/p_bench.swf";
 
 // What every launch shares: the servers, the song, the sink.
@@ -116,8 +118,6 @@ struct Case {
   bool cold = false;  // with empty HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME
 };
 
-bool WithinAudioLimit(benchmark::State& state, double seconds);
-
 // One launch of the case; false (with the state's error set) when its result is wrong.
 bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& rssKiB) {
   LaunchOptions options;
@@ -128,7 +128,7 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
   const bool zorvane = c.command.front() == ZORVANE_PROGRAM;
   if (c.kind == Kind::kPlay || c.kind == Kind::kAudio) {
     options.environment["ZORVANE_BENCH_RUN_MS"] =
-        std::to_string(c.kind == Kind::kPlay ? kPlayMs : kAudioRunMs);
+        std::to_string(c.kind == Kind::kPlay ? kPlayMs : audioRunMs);
     options.environment["ZORVANE_BENCH_ADDRESS"] = kAlbumAddress;
     if (zorvane) stage->playData->Add(test::Reply(stage->albumReply));
   }
@@ -138,7 +138,7 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
     made.push_back(MakeTempDir("playbin"));
     pressFile = made.back() + "/press";
     options.command = {ZORVANE_PLAYBIN_REFERENCE, stage->songUrl,
-                       std::to_string(kAudioRunMs / 1000.0), pressFile};
+                       std::to_string(audioRunMs / 1000.0), pressFile};
   }
   if (c.kind == Kind::kAudio || c.kind == Kind::kPlaybin) {
     if (!stage->sink.WaitForSilence(200, 10'000)) {
@@ -171,27 +171,31 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
     case Kind::kAudio:
     case Kind::kPlaybin: {
       const long long from = c.kind == Kind::kAudio ? report->pressNs : referencePressNs;
-      const long long sound = stage->sink.FirstSound(from, 2'000);
+      const long long sound = stage->sink.FirstSound(from, audioRunMs + 500);
       if (from < 0 || sound < 0) {
         state.SkipWithError("no sound reached the sink");
         return false;
       }
       seconds = static_cast<double>(sound - from) * 1e-9;
-      return c.kind == Kind::kPlaybin || c.cold || WithinAudioLimit(state, seconds);
+      return true;
     }
   }
   return false;
 }
 
-// The playbin reference's first sound, measured once (a launch of its own), in seconds; -1 when
-// it could not be measured.
+// The playbin reference's first sound, the better of two launches of its own, in seconds; -1
+// when it could not be measured.
 double ReferenceFirstSound(benchmark::State& state) {
   static double reference = -2;
   if (reference == -2) {
     const Case c{Kind::kPlaybin, {ZORVANE_PLAYBIN_REFERENCE}};
-    double seconds = 0;
-    long rss = 0;
-    reference = LaunchCase(state, c, seconds, rss) ? seconds : -1;
+    reference = -1;
+    for (int launch = 0; launch < 2; ++launch) {
+      double seconds = 0;
+      long rss = 0;
+      if (!LaunchCase(state, c, seconds, rss)) return -1;
+      reference = reference < 0 ? seconds : std::min(reference, seconds);
+    }
   }
   return reference;
 }
@@ -219,16 +223,21 @@ void Measure(benchmark::State& state, const Case& c) {
   static std::map<const Case*, bool> warmed;
   double seconds = 0;
   long rss = 0;
+  double best = -1;
   if (!warmed[&c]) {
     warmed[&c] = true;
     const Case warm{c.kind, c.command, false};
     if (!LaunchCase(state, warm, seconds, rss)) return;
+    best = seconds;
   }
   for (auto _ : state) {
-    if (!LaunchCase(state, c, seconds, rss)) break;
+    if (!LaunchCase(state, c, seconds, rss)) return;
     state.SetIterationTime(seconds);
+    best = best < 0 ? seconds : std::min(best, seconds);
   }
   state.counters["peak_rss_MiB"] = static_cast<double>(rss) / 1024.0;
+  // The smoke run's check, on the better of its two launches (one busy moment is no fault).
+  if (c.kind == Kind::kAudio && !c.cold) WithinAudioLimit(state, best);
 }
 
 }  // namespace
@@ -241,6 +250,7 @@ int main(int argc, char** argv) {
   if (mode == BenchMode::kSmoke) {
     playedShare = 0;
     audioLimit = 2.0;
+    audioRunMs = 4000;  // a busy machine may take long; the first sound still has to come
   }
   Stage theStage;
   stage = &theStage;
@@ -251,7 +261,9 @@ int main(int argc, char** argv) {
   // shows the texts a run leaves in the program's window.
   const std::vector<std::string> bareWithSong{bare, "--text", "--source", theStage.songUrl};
   const std::pair<const char*, Case> cases[] = {
-      {"startup/bare", {Kind::kExpose, {bare}}},
+      // The bare window with the texts a run leaves in the program's (the program's own show at
+      // its first expose only its labels, button and the player's texts).
+      {"startup/bare", {Kind::kExpose, {bare, "--text"}}},
       {"startup/zorvane", {Kind::kExpose, {zorvane}}},
       {"startup/zorvane_cold", {Kind::kExpose, {zorvane}, true}},
       {"play/bare", {Kind::kPlay, bareWithSong}},

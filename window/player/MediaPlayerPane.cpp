@@ -105,6 +105,7 @@ void MediaPlayerPane::CreatePlayer() {
   if (player_ != nullptr) return;
   RequirePlayerEngine();
   player_ = new Playbin(this);
+  LoadPlayerElements();
   player_->setVolume(std::clamp(settings_.volume, 0, 100));
   player_->setMuted(settings_.mute);
   WirePlayer();

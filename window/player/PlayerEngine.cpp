@@ -46,6 +46,21 @@ const std::vector<RequiredElement>& RequiredElements() {
   return elements;
 }
 
+void LoadPlayerElements() {
+  std::vector<const char*> names;
+  for (const RequiredElement& required : RequiredElements()) names.push_back(required.element);
+  for (const char* also : {"typefind", "queue2"}) names.push_back(also);
+  for (const char* name : names) {
+    GstOwned<GstElementFactory> factory(gst_element_factory_find(name));
+    if (factory == nullptr) continue;
+    GstOwned<GstPluginFeature> loaded(gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory.get())));
+  }
+  // The functions that tell a song's format are plug-ins of their own.
+  GstOwned<GstPlugin> typefinders(
+      gst_registry_find_plugin(gst_registry_get(), "typefindfunctions"));
+  if (typefinders != nullptr) GstOwned<GstPlugin> loaded(gst_plugin_load(typefinders.get()));
+}
+
 std::string MissingElementsText(const std::vector<RequiredElement>& missing) {
   QStringList elements;
   QStringList packages;

@@ -23,6 +23,11 @@ const std::vector<RequiredElement>& RequiredElements();
 // thread once the QApplication exists.
 void RequirePlayerEngine();
 
+// Loads the plug-ins of those elements and of what a song's pipeline makes besides (GStreamer
+// loads a plug-in when its first element is made): done once the player exists, after the
+// window's first paint, the first song does not wait for the dynamic linking.
+void LoadPlayerElements();
+
 // The text of that failure for the elements missing (exposed for tests).
 std::string MissingElementsText(const std::vector<RequiredElement>& missing);
 

@@ -61,6 +61,16 @@ void RemoveNonWebSources() {
   if (removed) return;
   removed = true;
   GstRegistry* registry = gst_registry_get();
+  // A plug-in registers its elements again when it is loaded (the first element of it made, by a
+  // song's pipeline for one): those come back here and go again.
+  g_signal_connect(
+      registry, "feature-added",
+      G_CALLBACK(+[](GstRegistry* self, GstPluginFeature* feature, gpointer) {
+        if (GST_IS_ELEMENT_FACTORY(feature) && ReadsOtherAddresses(GST_ELEMENT_FACTORY(feature))) {
+          gst_registry_remove_feature(self, feature);
+        }
+      }),
+      nullptr);
   GList* features = gst_registry_get_feature_list(registry, GST_TYPE_ELEMENT_FACTORY);
   std::vector<GstPluginFeature*> refused;
   for (GList* item = features; item != nullptr; item = item->next) {

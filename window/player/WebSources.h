@@ -20,7 +20,8 @@ bool IsWebScheme(const QString& scheme);  // http or https, in any case
 QString RefusedRedirect(GstMessage* message, const QUrl& from);
 
 // Removes those elements from GStreamer's registry (of this process only; the registry's file
-// stays as it is). Call it once GStreamer is initialised; later calls do nothing.
+// stays as it is), now and whenever a plug-in that is loaded later registers them again. Call it
+// once GStreamer is initialised; later calls do nothing.
 void RemoveNonWebSources();
 
 }  // namespace zorvane

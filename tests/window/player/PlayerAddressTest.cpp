@@ -246,13 +246,17 @@ void PlayerAddressTest::nothingReadsOtherAddresses_data() {
 }
 
 // Once a player exists, nothing in the process can make an element that reads another scheme's
-// address (a demuxer or a playlist inside the pipeline naming one would ask GStreamer for it);
-// web addresses still have their source.
+// address (a demuxer or a playlist inside the pipeline naming one would ask GStreamer for it),
+// also after a song has loaded its plug-ins; web addresses still have their source.
 void PlayerAddressTest::nothingReadsOtherAddresses() {
   QFETCH(QString, address);
   QFETCH(bool, readable);
   MediaPlayerPane pane(StoredPlayerSettings());
-  PlayerOf(pane);
+  // A song played first: the plug-ins it loads register their elements again.
+  PlayerOf(pane)->setMuted(true);
+  pane.PlayMedia(server_->Url("/song.wav"));
+  QTRY_COMPARE_WITH_TIMEOUT(pane.statusText(), kPlaying, 10000);
+  PlayerOf(pane)->stop();
   GstElement* source =
       gst_element_make_from_uri(GST_URI_SRC, qPrintable(address), nullptr, nullptr);
   const bool made = source != nullptr;

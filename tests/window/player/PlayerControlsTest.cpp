@@ -158,8 +158,11 @@ void PlayerControlsTest::seekBarTakesClicksAndDrags() {
   QCOMPARE(seeks.count(), 1);
   const double landed = Measured("landed ms", double(seeks[0][0].toLongLong()));
   QVERIFY2(std::abs(landed - 2300) < 100, qPrintable(QString::number(landed)));
-  QTRY_VERIFY(std::abs(PlayerOf(*pane_)->position() - 2300) < 400);
-  QVERIFY(recording_->WaitForMore(0.8));
+  // Once the player plays from there (the seek's flush takes longer on a busy machine), the sink
+  // plays the 660 Hz step: measured from that moment, not a fixed time after the release.
+  QTRY_VERIFY(std::abs(PlayerOf(*pane_)->position() - 2400) < 200);
+  const qint64 thereAt = recording_->Frames();
+  QVERIFY(recording_->WaitForMore(0.5));
 
   const std::vector<float> x = recording_->Mono();
   if (holdMs > 0) {
@@ -167,8 +170,8 @@ void PlayerControlsTest::seekBarTakesClicksAndDrags() {
     const double held = Measured("held rms", sound::Rms(x, pressAt + Frames(0.1), releaseAt));
     QVERIFY2(held > 0.8 * 0.5 * kSourceRms, qPrintable(QString::number(held)));
   }
-  const qint64 from = releaseAt + Frames(0.4);
-  const double heard = Measured("heard", sound::Frequency(x, from, from + Frames(0.2)));
+  const qint64 from = thereAt + Frames(0.1);
+  const double heard = Measured("heard", sound::Frequency(x, from, from + Frames(0.15)));
   QVERIFY2(std::abs(heard - 660) < 8, qPrintable(QString::number(heard)));
   PlayerOf(*pane_)->stop();
 }

@@ -16,17 +16,17 @@ inline constexpr int kRate = 44100;
 QString SoundUnavailableReason();
 
 // In a test function: skips it where sound cannot be measured here.
-#define SKIP_UNLESS_SOUND()                                                  \
-  do {                                                                       \
-    const QString why = ::zorvane::test::SoundUnavailableReason();           \
-    if (!why.isEmpty()) QSKIP(qPrintable(why));                              \
+#define SKIP_UNLESS_SOUND()                                        \
+  do {                                                             \
+    const QString why = ::zorvane::test::SoundUnavailableReason(); \
+    if (!why.isEmpty()) QSKIP(qPrintable(why));                    \
   } while (false)
 
 // In a test function: skips it where sound cannot be measured, else starts recording.
-#define REQUIRE_SOUND(recording)                                             \
-  do {                                                                       \
-    SKIP_UNLESS_SOUND();                                                     \
-    QVERIFY2((recording).Start(), "parec delivered no recording");           \
+#define REQUIRE_SOUND(recording)                                   \
+  do {                                                             \
+    SKIP_UNLESS_SOUND();                                           \
+    QVERIFY2((recording).Start(), "parec delivered no recording"); \
   } while (false)
 
 // One continuous recording of test_sink.monitor (s16le, 44.1 kHz, stereo) made by parec with
