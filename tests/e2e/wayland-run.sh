@@ -22,7 +22,6 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work"
 
 origin="http://127.0.0.1:$port"
 socket=zorvane-wayland-$$
-output_width=800 output_height=600
 
 site_pid= weston_pid= zorvane_pid= rec_pid= copy_pid=
 site_pids=()
@@ -34,7 +33,7 @@ trap cleanup EXIT
 start_site site.log "$port" "$site" || fail "the site did not start: $site_error"
 
 # --- the compositor -----------------------------------------------------------------------------
-weston --backend=x11-backend.so --use-pixman --width=$output_width --height=$output_height \
+weston --backend=x11-backend.so --use-pixman --width=800 --height=600 \
   --shell=kiosk-shell.so --socket="$socket" --idle-time=0 --no-config --log="$work/weston.log" &
 weston_pid=$!
 weston_window() { grep -q 'x11 output .*window id' weston.log 2>/dev/null && [ -S "$XDG_RUNTIME_DIR/$socket" ]; }
@@ -64,18 +63,19 @@ sounding() {
   awk -v p="$peak" 'BEGIN { exit !(p > 0.02) }'
 }
 
-# --- start: a Wayland window of the program's own size ------------------------------------------
+# --- start: a Wayland window -----------------------------------------------------------------------
 "${wayland[@]}" QT_QPA_PLATFORM=wayland "$zorvane" >zorvane.out 2>zorvane.err &
 zorvane_pid=$!
-# The part of the output that is not the kiosk's black background: the window.
-window_box() {
-  import -window "$output" output.png 2>/dev/null && convert output.png -format '%@' info: 2>/dev/null
+# The kiosk shows a black output until the window is mapped; where the window lands and how large
+# it is drawn is the shell's (weston 10's kiosk centres it at its size, weston 14's fills the output).
+output_brightness() {
+  import -window "$output" output.png 2>/dev/null && convert output.png -format '%[fx:mean]' info: 2>/dev/null
 }
-window_shown() { [ "$(window_box)" = "573x398+$(((output_width - 573) / 2))+$(((output_height - 398) / 2))" ]; }
+window_shown() { awk -v m="$(output_brightness)" 'BEGIN { exit !(m > 0.2) }'; }
 deadline=$((SECONDS + 20))
 until window_shown; do
-  [ $SECONDS -lt $deadline ] ||
-    fail "no 573x398 window in the middle of weston's output within 20 s (seen: $(window_box))"
+  [ $SECONDS -lt $deadline ] || fail "weston's output shows no window within 20 s (mean $(output_brightness))"
+  kill -0 "$zorvane_pid" 2>/dev/null || fail "zorvane ended: $(cat zorvane.err)"
   sleep 0.1
 done
 plugins=$(grep -o 'libq[a-z0-9-]*\.so' "/proc/$zorvane_pid/maps" | sort -u | tr '\n' ' ')
