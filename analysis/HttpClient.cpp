@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <string_view>
 
 #include "CurlHandles.h"
@@ -20,6 +22,9 @@ using std::chrono::milliseconds;
 constexpr int kMaxRedirects = 15;
 // libcurl builds no request head of 1 MiB or more (it fails with "Out of memory.").
 constexpr std::size_t kLongestRequestHead = (std::size_t{1} << 20) - 1;
+constexpr long kReadSize = 256L << 10;
+// The most room an announced length takes ahead: the product's reply limit (RequestSettings).
+constexpr std::size_t kMostAhead = std::size_t{256} << 20;
 
 void InitCurlOnce() {
   // Thread-safe by the language's rule for local statics; curl_global_cleanup is never needed.
@@ -107,8 +112,25 @@ struct HttpClient::Transfer {
       transfer.response.tooLarge = true;
       return 0;  // ends the transfer with CURLE_WRITE_ERROR
     }
+    if (transfer.response.body.empty()) transfer.ReserveBody();
     transfer.response.body.append(data, n);
     return n;
+  }
+
+  // Room for the whole body at its first bytes when the head gave its length, so that a large
+  // reply is written once into memory of its own size instead of being moved as it grows. Only
+  // a length within the limit, and never more than the product's limit: a larger one fails or
+  // turns out a lie, and no room is taken for it.
+  void ReserveBody() {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+        length <= 0 || static_cast<std::uint64_t>(length) > std::min(replyLimit, kMostAhead))
+      return;
+    try {
+      response.body.reserve(static_cast<std::size_t>(length));
+    } catch (const std::exception&) {
+      // No room at once: the body grows as it comes, as without a length.
+    }
   }
 };
 
@@ -136,6 +158,8 @@ HttpClient::HttpClient(const RequestSettings& settings)
   // an average over its last ~5 s, so after a burst of data a stall lasts up to 7 s more.
   SetOption(handle, CURLOPT_LOW_SPEED_LIMIT, 10L);
   SetOption(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+  // Larger reads than curl's 16 KiB: a large reply comes in fewer calls.
+  SetOption(handle, CURLOPT_BUFFERSIZE, kReadSize);
   SetOption(handle, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
   SetOption(handle, CURLOPT_HEADERDATA, transfer_.get());
   SetOption(handle, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);

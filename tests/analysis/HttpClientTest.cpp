@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -709,16 +710,34 @@ const std::string kTooLarge = "failure: Reply larger than 256 MiB";
 
 INSTANTIATE_TEST_SUITE_P(
     Framings, ReplyLimit,
-    testing::Values(LimitCase{"LengthAtLimit", Ok(std::string(1000, 'a')),
-                              Body(std::string(1000, 'a'))},
-                    LimitCase{"LengthOverLimit", Ok(std::string(1001, 'a')), kTooLarge},
-                    LimitCase{"ChunkedOverLimit",
-                              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n258\r\n" +
-                                  std::string(600, 'a') + "\r\n" + Chunked(std::string(401, 'b')),
-                              kTooLarge},
-                    LimitCase{"CloseDelimitedOverLimit",
-                              "HTTP/1.0 200 OK\r\n\r\n" + std::string(1001, 'a'), kTooLarge}),
+    testing::Values(
+        LimitCase{"LengthAtLimit", Ok(std::string(1000, 'a')), Body(std::string(1000, 'a'))},
+        LimitCase{"LengthOverLimit", Ok(std::string(1001, 'a')), kTooLarge},
+        LimitCase{"ChunkedOverLimit",
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n258\r\n" +
+                      std::string(600, 'a') + "\r\n" + Chunked(std::string(401, 'b')),
+                  kTooLarge},
+        LimitCase{"CloseDelimitedOverLimit", "HTTP/1.0 200 OK\r\n\r\n" + std::string(1001, 'a'),
+                  kTooLarge},
+        // A length is room taken ahead only within the limit; beyond it, a short
+        // body ends as any short body does.
+        LimitCase{"LengthHeaderOverLimit", "HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\nabc",
+                  kClosed},
+        LimitCase{"LengthHeaderBeyondMemory",
+                  "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\nabc", kClosed}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without a limit, a length no memory can hold is no room taken: the body grows as it comes.
+TEST(ReplyLimit, LengthBeyondMemoryWithoutLimit) {
+  for (const char* length : {"9223372036854775807", "1125899906842624"}) {
+    SCOPED_TRACE(length);
+    ScriptedServer server(
+        {Reply(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\nabc")});
+    RequestSettings settings = Loopback(server);
+    settings.replyLimit = std::numeric_limits<std::size_t>::max();
+    EXPECT_EQ(Fetch(settings, server.Address("/")), kClosed);
+  }
+}
 
 TEST(ReplyLimit, ProductLimitIs256MiB) {
   constexpr std::size_t kLimit = std::size_t{256} << 20;
