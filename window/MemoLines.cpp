@@ -2,9 +2,14 @@
 
 #include <QFontMetricsF>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__) && !defined(ZORVANE_NO_SSE2)
+#include <emmintrin.h>
+#endif
 
 #include "AnsiText.h"
 
@@ -16,14 +21,41 @@ namespace {
 // reply is at most 256 MiB); anything past this is not shown.
 constexpr std::size_t kMostBytes = std::numeric_limits<std::uint32_t>::max();
 
-// Whether one of the eight bytes is CR, LF, a tab or has its top bit set.
-bool Unusual(std::uint64_t word) {
+// Marks of a block of bytes that may be CR, LF, a tab or beyond ASCII, in memory order: every
+// such byte is marked; ByteOf gives a mark's byte. Without SSE2 eight bytes at a time, where a
+// byte above a marked one may be marked too (a borrow): a byte is looked at again before it
+// counts.
+#if defined(__SSE2__) && !defined(ZORVANE_NO_SSE2)
+constexpr std::size_t kBlock = 16;
+std::uint64_t Marks(const char* block) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+  const __m128i tabs = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
+  // A byte beyond ASCII has its top bit set already.
+  const int marks = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(breaks, tabs), bytes));
+  return static_cast<std::uint32_t>(marks);
+}
+std::size_t ByteOf(std::uint64_t marks) {
+  return static_cast<std::size_t>(std::countr_zero(marks));
+}
+#else
+constexpr std::size_t kBlock = 8;
+std::uint64_t Marks(const char* block) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
-  auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  return ((word & kHighs) | hasZero(word ^ (kOnes * '\r')) | hasZero(word ^ (kOnes * '\n')) |
-          hasZero(word ^ (kOnes * '\t'))) != 0;
+  auto zeros = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  std::uint64_t word = 0;
+  std::memcpy(&word, block, sizeof word);
+  const std::uint64_t marks = (word & kHighs) | zeros(word ^ (kOnes * '\r')) |
+                              zeros(word ^ (kOnes * '\n')) | zeros(word ^ (kOnes * '\t'));
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(marks);
+  return marks;
 }
+std::size_t ByteOf(std::uint64_t marks) {
+  return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+}
+#endif
 
 bool AllAscii(std::string_view bytes) {
   return std::none_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
@@ -78,6 +110,7 @@ void MemoLines::SetFont(const QFont& font) {
   for (char16_t c = 0; c < 128; ++c) {
     asciiAdvance_[c] = std::llround(metrics.horizontalAdvance(QChar(c)) * kUnit);
     widestAscii_ = std::max(widestAscii_, asciiAdvance_[c]);
+    plainAdvance_[c] = c == u'\r' || c == u'\n' ? 0 : asciiAdvance_[c];
   }
   advances_.clear();
   Assign(size_);
@@ -118,7 +151,7 @@ QString MemoLines::Text(qsizetype from, qsizetype to) const {
   return Shown(bytes).mid(from - LineStart(first), to - from);
 }
 
-// One pass over the bytes, eight at a time: most words hold no CR, LF, tab or byte beyond ASCII
+// One pass over the bytes, a block at a time: most blocks hold no CR, LF, tab or byte beyond ASCII
 // and are passed over whole; a line ends at a LF with a CR before it.
 void MemoLines::IndexFrom(std::size_t from, qsizetype chars) {
   // Room for the most lines there can be (each but the first after its CR LF), up to 8 M lines
@@ -132,12 +165,18 @@ void MemoLines::IndexFrom(std::size_t from, qsizetype chars) {
   qsizetype dropped = 0;     // its lone CR and LF bytes so far
   bool special = false;      // it holds a tab or a byte beyond ASCII
   starts_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(chars)});
-  for (std::size_t i = from; i < size_; i += 8) {
-    const std::size_t n = std::min<std::size_t>(8, size_ - i);
-    std::uint64_t word = 0;
-    std::memcpy(&word, base + i, n);
-    if (!Unusual(word)) continue;
-    for (std::size_t at = i; at < i + n; ++at) {
+  char tail[kBlock];  // the last bytes, when they make no whole block
+  for (std::size_t i = from; i < size_; i += kBlock) {
+    const char* block = base + i;
+    if (size_ - i < kBlock) {
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, block, size_ - i);
+      block = tail;
+    }
+    // Only the bytes that may be unusual, in order.
+    for (std::uint64_t marks = Marks(block); marks != 0; marks &= marks - 1) {
+      const std::size_t at = i + ByteOf(marks);
+      if (at >= size_) break;
       const char c = base[at];
       if (c == '\n' && at > start && base[at - 1] == '\r') {
         chars += Finish(start, at - 1, dropped - 1, special) + 1;  // its CR was counted lone
@@ -161,7 +200,11 @@ void MemoLines::IndexFrom(std::size_t from, qsizetype chars) {
 // character); a line with bytes beyond ASCII is decoded first.
 qsizetype MemoLines::Finish(std::size_t from, std::size_t to, qsizetype dropped, bool special) {
   const auto length = static_cast<qsizetype>(to - from);
-  if (!special && length * std::max(widestAscii_, qint64{1}) <= widest_) return length - dropped;
+  if (!special) {
+    if (length * std::max(widestAscii_, qint64{1}) > widest_)
+      widest_ = std::max(widest_, PlainWidth(from, to));
+    return length - dropped;
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
   qint64 width = 0;
   for (std::size_t i = from; i < to; ++i) {
@@ -179,6 +222,19 @@ qsizetype MemoLines::Finish(std::size_t from, std::size_t to, qsizetype dropped,
   }
   widest_ = std::max(widest_, width);
   return length - dropped;
+}
+
+// The sum of the advances of text[from, to), all ASCII without a tab, its CR and LF bytes
+// counting nothing: four sums at once, so that the additions need not wait for each other.
+qint64 MemoLines::PlainWidth(std::size_t from, std::size_t to) const {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+  qint64 sums[4] = {};
+  std::size_t i = from;
+  for (; i + 4 <= to; i += 4) {
+    for (int k = 0; k < 4; ++k) sums[k] += plainAdvance_[bytes[i + k] & 0x7F];
+  }
+  for (; i < to; ++i) sums[0] += plainAdvance_[bytes[i] & 0x7F];
+  return sums[0] + sums[1] + sums[2] + sums[3];
 }
 
 qint64 MemoLines::Advance(QChar c) const {

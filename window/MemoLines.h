@@ -84,6 +84,7 @@ class MemoLines {
   // Measures the line text[from, to) that has `dropped` lone CR and LF bytes, and `special` when
   // it holds a tab or a byte beyond ASCII; returns its shown characters.
   qsizetype Finish(std::size_t from, std::size_t to, qsizetype dropped, bool special);
+  qint64 PlainWidth(std::size_t from, std::size_t to) const;
   qint64 Advance(QChar c) const;
   qint64 Step(qint64 x, QChar c) const;  // x after c
   qint64 Width(QStringView text) const;
@@ -98,6 +99,7 @@ class MemoLines {
   QFont longFont_;
   qint64 asciiAdvance_[128] = {};
   qint64 widestAscii_ = 0;
+  qint64 plainAdvance_[128] = {};             // asciiAdvance_ with CR and LF at 0
   mutable QHash<char16_t, qint64> advances_;  // of the other characters met, in font_
   mutable LongLineCache long_;
 };
