@@ -79,6 +79,10 @@ void AnalysisRun(AnalysisHost& host, ResponseScanner& scanner, const RequestSett
   // every value taken removes at least nine bytes or empties the text.
   scanner.ExtractEveryValue(kPictureMarkers, pictures);
 
+  // The empty line, the title and every picture, each with its line break.
+  std::size_t bytes = 2 + kPictureSectionTitle.size() + 2;
+  for (const std::string_view picture : pictures) bytes += picture.size() + 2;
+  host.ExpectResults(bytes);
   host.AddResultLine("");
   host.AddResultLine(kPictureSectionTitle);
   for (const std::string_view picture : pictures) host.AddResultLine(picture);

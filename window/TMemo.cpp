@@ -78,7 +78,16 @@ void TMemo::Append(std::string_view text) {
 void TMemo::AppendLine(std::string_view text) {
   MakeRoom(text.size() + 2);
   text_ += text;
-  Append("\r\n");
+  text_ += "\r\n";
+  if (batches_ > 0) {
+    pending_ = true;
+    return;
+  }
+  ShowAppended();
+}
+
+void TMemo::Reserve(std::size_t more) {
+  if (text_.size() + more > text_.capacity()) text_.reserve(text_.size() + more);
 }
 
 void TMemo::ShowAppended() {

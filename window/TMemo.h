@@ -37,6 +37,8 @@ class TMemo : public QAbstractScrollArea {
   void Append(std::string_view text);
   // Appends text and a line break (CR LF).
   void AppendLine(std::string_view text);
+  // Takes room for this many more bytes of text at once; changes nothing that is shown.
+  void Reserve(std::size_t more);
 
   // While a batch is open, appended text is kept and reaches the pane in one step, scrolled to
   // the end, when the outermost batch closes. A run opens one: it blocks the event loop, so the

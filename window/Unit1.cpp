@@ -215,6 +215,8 @@ void TForm1::ClearResults() {
 
 void TForm1::AddResultLine(std::string_view text) { Memo1->AppendLine(text); }
 
+void TForm1::ExpectResults(std::size_t bytes) { Memo1->Reserve(bytes); }
+
 void TForm1::PlayMedia(const std::string& address) { wmp1->PlayMedia(address); }
 
 void SetRequestSettings(TForm1& form, const RequestSettings& settings) {

@@ -60,6 +60,7 @@ class TForm1 : public QWidget, public AnalysisHost {
   void SetRunEnabled(bool enabled) override;
   void ClearResults() override;
   void AddResultLine(std::string_view text) override;
+  void ExpectResults(std::size_t bytes) override;
   void PlayMedia(const std::string& address) override;
 
  protected:
