@@ -2,13 +2,14 @@
 // client size that, once its first expose is handled (as the program does), makes a GStreamer
 // playbin with the program's sound sink settings, and nothing else. With --text it also shows
 // the texts a run leaves in the main window (label, button, results, the player's status and
-// time) in the window's own font: what a window with those texts pays (fontconfig, the font
-// files, shaping). With --source URL its player is given that address; the start-up probe
-// starts it (play()) and reads its position.
+// time) in the window's own font, the address field's label in its bold as in the main window:
+// what a window with those texts pays (fontconfig, the font files, shaping). With --source URL its
+// player is given that address; the start-up probe starts it (play()) and reads its position.
 #include <gst/gst.h>
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -69,6 +70,7 @@ class AfterFirstExpose : public QObject {
   QByteArray uri_;
 };
 
+// The first is the address field's label, shown in bold.
 const char* const kTexts[] = {
     "Flash地址",
     "确定",
@@ -98,6 +100,11 @@ int main(int argc, char** argv) {
       int y = 8;
       for (const char* text : kTexts) {
         auto* label = new QLabel(QString::fromUtf8(text), &window);
+        if (text == kTexts[0]) {
+          QFont bold = label->font();
+          bold.setBold(true);
+          label->setFont(bold);
+        }
         label->move(12, y);
         y += 20;
       }
