@@ -14,7 +14,7 @@ row() { printf '%s\t%s\t\t%s\t%s\t%s\t%s\n' "$1" "$2" "${3:-}" "${4:-}" "$2" "$2
 rows() {
   echo "machine: 1 CPUs, test"
   row startup/bare 100; row startup/zorvane 90; row startup/zorvane_cold 95
-  row audio/playbin 100; row audio/zorvane 110
+  row audio/playbin 100; row audio/zorvane 95
   row play/bare 1 peak_rss_MiB=50; row play/zorvane 1 peak_rss_MiB=55
   row request/libcurl 2; row request/zorvane 2
   row list/view/100000 20; row list/AddResultLine/100000 18

@@ -123,11 +123,11 @@ END {
   print ""
   goal("expose_vs_bare", 1.0, "^startup/zorvane$", "zorvane", "bare", "")
   goal("cold_vs_warm", 1.2, "^startup/zorvane_cold$", "_cold", "", "")
-  goal("first_audio_vs_playbin", 1.2, "^audio/zorvane$", "zorvane", "playbin", "")
+  goal("first_audio_vs_playbin", 1.0, "^audio/zorvane$", "zorvane", "playbin", "")
   goal("run_vs_awk", 1.0, "^run/zorvane/", "zorvane", "curl_mawk", "/100000 /1000000")
   goal("run_vs_grep", 1.0, "^run/zorvane/", "zorvane", "curl_grep", "/100000 /1000000")
   goal("peak_vs_reply", 3, "^run/zorvane/1000000$", "", "memory", "/1000000")
-  goal("rss_run_vs_bare", 1.2, "^play/zorvane$", "zorvane", "bare", "")
+  goal("rss_run_vs_bare", 1.1, "^play/zorvane$", "zorvane", "bare", "")
   goal("again_vs_first", 1.1, "^run/zorvane_again/", "zorvane_again", "zorvane", "")
   goal("request_vs_libcurl", 1.1, "^request/zorvane$", "zorvane", "libcurl", "")
   goal("list_vs_bulk", 1.0, "^list/AddResultLine/", "AddResultLine", "view", "")
