@@ -17,12 +17,6 @@ extern char** environ;
 
 namespace zorvane::bench {
 
-long long MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
-}
-
 std::string MakeTempDir(const std::string& name) {
   const char* base = std::getenv("TMPDIR");
   std::string path = std::string(base != nullptr ? base : "/tmp") + "/zorvane-" + name + ".XXXXXX";

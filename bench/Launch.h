@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Moments.h"
+
 namespace zorvane::bench {
 
 struct LaunchReport {
@@ -64,8 +66,6 @@ class Launched {
 // Runs the program to its end. Without a report when the probe gave none or the program did not
 // end in time (then it is killed); error says why.
 std::optional<LaunchReport> Launch(const LaunchOptions& options, std::string& error);
-
-long long MonotonicNs();
 
 // A fresh empty folder under TMPDIR (removed by RemoveTree).
 std::string MakeTempDir(const std::string& name);

@@ -9,11 +9,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+
+#include "Moments.h"
 
 namespace {
 
-constexpr guint kSettleMs = 300;
+using zorvane::bench::kSettleMs;
+using zorvane::bench::MonotonicNs;
 
 struct Run {
   const char* uri;
@@ -22,12 +24,6 @@ struct Run {
   GstElement* playbin = nullptr;
   int code = 0;
 };
-
-long long NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
-}
 
 gboolean OnMessage(GstBus*, GstMessage* message, gpointer data) {
   auto* run = static_cast<Run*>(data);
@@ -41,7 +37,7 @@ gboolean OnMessage(GstBus*, GstMessage* message, gpointer data) {
 
 gboolean Press(gpointer data) {
   auto* run = static_cast<Run*>(data);
-  const long long pressNs = NowNs();
+  const long long pressNs = MonotonicNs();
   run->playbin = gst_element_factory_make("playbin", nullptr);
   if (run->playbin == nullptr) {
     run->code = 1;
@@ -71,8 +67,9 @@ int main(int argc, char** argv) {
   gst_init(&argc, &argv);
   if (argc != 4) return 2;
   Run run{argv[1], argv[3], g_main_loop_new(nullptr, FALSE)};
-  g_timeout_add(kSettleMs, Press, &run);
-  g_timeout_add(kSettleMs + static_cast<guint>(std::atof(argv[2]) * 1000), Quit, &run);
+  g_timeout_add(static_cast<guint>(kSettleMs), Press, &run);
+  g_timeout_add(static_cast<guint>(kSettleMs) + static_cast<guint>(std::atof(argv[2]) * 1000), Quit,
+                &run);
   g_main_loop_run(run.loop);
   if (run.playbin != nullptr) {
     gst_element_set_state(run.playbin, GST_STATE_NULL);

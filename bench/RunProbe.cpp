@@ -24,18 +24,14 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
-#include <ctime>
 #include <string>
+
+#include "Moments.h"
 
 namespace {
 
-constexpr int kSettleMs = 300;
-
-long long NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
-}
+using zorvane::bench::kSettleMs;
+using zorvane::bench::MonotonicNs;
 
 // A "Name:   N kB" figure of /proc/self/status.
 long StatusKiB(const char* name) {
@@ -74,7 +70,7 @@ class RunWatch : public QObject {
         if (watched == button_ && state_ == State::kIdle && button_->isEnabled()) {
           ResetPeak();
           baseKiB_ = StatusKiB("VmRSS");
-          pressNs_ = NowNs();
+          pressNs_ = MonotonicNs();
           state_ = State::kPressed;
         }
         break;
@@ -112,7 +108,7 @@ class RunWatch : public QObject {
   }
 
   void Shown() {
-    const long long shownNs = NowNs();
+    const long long shownNs = MonotonicNs();
     const long peakKiB = StatusKiB("VmHWM");
     QString text;
     if (QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(memo_)) {

@@ -22,18 +22,14 @@
 #include <QVariant>
 #include <QWindow>
 #include <cstdlib>
-#include <ctime>
 #include <string>
+
+#include "Moments.h"
 
 namespace {
 
-constexpr int kSettleMs = 300;
-
-long long NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
-}
+using zorvane::bench::kSettleMs;
+using zorvane::bench::MonotonicNs;
 
 // A player: an object with a position to read and a play() to call (the program's engine, the
 // bare window's playbin).
@@ -62,7 +58,7 @@ class ExposeWatch : public QObject {
     auto* window = qobject_cast<QWindow*>(watched);
     if (exposeNs_ < 0 && event->type() == QEvent::Expose && window != nullptr &&
         window->isExposed()) {
-      exposeNs_ = NowNs() - execNs_;
+      exposeNs_ = MonotonicNs() - execNs_;
       window_ = window;
       QTimer::singleShot(kSettleMs, this, [this] { runMs_ < 0 ? Report() : Press(); });
     }
@@ -82,7 +78,7 @@ class ExposeWatch : public QObject {
   }
 
   void Press() {
-    pressNs_ = NowNs();
+    pressNs_ = MonotonicNs();
     if (button_ != nullptr) {
       if (edit_ != nullptr) edit_->setProperty("text", address_);
       QMetaObject::invokeMethod(button_, "click");

@@ -20,7 +20,8 @@ rm -rf "$work" && mkdir -p "$work/requests" && cd "$work"
 work=$(pwd)
 
 recorder_pid= strace_pid= zorvane_pid=
-cleanup() { stop_pids $strace_pid $recorder_pid; }
+# strace detaches from the program when it is stopped: stop the program itself too.
+cleanup() { stop_pids $zorvane_pid $strace_pid $recorder_pid; }
 trap cleanup EXIT
 
 # What the songs point at: a playable-looking file, a FIFO, free UDP and TCP ports.
