@@ -3,9 +3,9 @@
 //   - 8-bit text in code page 936, shown through FromAnsi (window/text/AnsiText.h): the window's
 //     texts here, the run's notices and section titles (analysis/SystemTexts.h), and the request's
 //     failure texts, plain ASCII (analysis/FailureTexts.h); the readable text stands beside each.
-//   - Unicode, written as UTF-8 in the source: the player pane's texts (window/player/), which
-//     only Qt and the media framework ever see, and the texts Qt translates itself (its zh_CN
-//     translations: the context menus, the boxes' 确定).
+//   - Unicode, written as UTF-8 in the source: the player pane's texts, all in
+//     window/player/PlayerTexts.h, which only Qt and the media framework ever see, and the texts
+//     Qt translates itself (its zh_CN translations: the context menus, the boxes' 确定).
 
 #include <string_view>
 

@@ -9,6 +9,7 @@
 #include "Playbin.h"
 #include "PlayerControls.h"
 #include "PlayerEngine.h"
+#include "PlayerTexts.h"
 #include "SongAddress.h"
 #include "testing/MediaPlayerPaneForTests.h"
 
@@ -18,15 +19,6 @@ namespace {
 
 // The pane's place in the window at 96 pixels per inch; the window scales it with its layout.
 constexpr QSize kDesignSize(549, 61);
-
-// The pane's own texts.
-const QString kReady = QStringLiteral("就绪");
-const QString kConnecting = QStringLiteral("正在连接");
-const QString kBuffering = QStringLiteral("正在缓冲");
-const QString kPlaying = QStringLiteral("正在播放");
-const QString kPaused = QStringLiteral("已暂停");
-const QString kStopped = QStringLiteral("已停止");
-const QString kCannotPlay = QStringLiteral("无法播放此地址");
 
 }  // namespace
 
@@ -65,11 +57,11 @@ MediaPlayerPane::~MediaPlayerPane() {
 void MediaPlayerPane::MakeContextMenu() {
   contextMenu_ = new QMenu(this);
   contextMenu_->setObjectName(QStringLiteral("contextMenu"));
-  QAction* playPauseAction = contextMenu_->addAction(QStringLiteral("播放/暂停"));
+  QAction* playPauseAction = contextMenu_->addAction(kPlayPauseItem);
   playPauseAction->setObjectName(QStringLiteral("playPauseAction"));
-  QAction* stopAction = contextMenu_->addAction(QStringLiteral("停止"));
+  QAction* stopAction = contextMenu_->addAction(kStopName);
   stopAction->setObjectName(QStringLiteral("stopAction"));
-  muteAction_ = contextMenu_->addAction(QStringLiteral("静音"));
+  muteAction_ = contextMenu_->addAction(kMuteName);
   muteAction_->setObjectName(QStringLiteral("muteAction"));
   muteAction_->setCheckable(true);
   connect(playPauseAction, &QAction::triggered, this, [this] {
@@ -185,9 +177,9 @@ void MediaPlayerPane::updateStatus() {
   const Media media = player_ != nullptr ? player_->media() : Media::None;
   QString text;
   if (!addressProblem_.isEmpty()) {
-    text = kCannotPlay + QStringLiteral("：") + addressProblem_;
+    text = kCannotPlay + kReasonSeparator + addressProblem_;
   } else if (media == Media::Failed) {
-    text = kCannotPlay + QStringLiteral("：") + player_->errorText();
+    text = kCannotPlay + kReasonSeparator + player_->errorText();
   } else if (media == Media::None) {
     text = kReady;
   } else if (media == Media::Loading) {

@@ -6,6 +6,7 @@
 
 #include "AnsiText.h"
 #include "Failure.h"
+#include "PlayerTexts.h"
 #include "SoundSink.h"
 #include "WebSources.h"
 
@@ -26,7 +27,7 @@ qint64 ToMs(gint64 ns) { return ns / GST_MSECOND; }
 Playbin::Playbin(QObject* parent) : QObject(parent) {
   pipeline_ = MakeElement("playbin", "player");
   if (pipeline_ == nullptr) {
-    throw Failure(ToAnsi(QStringLiteral("播放器无法创建：GStreamer 做不出 playbin")));
+    throw Failure(ToAnsi(kCannotCreate + kNoPlaybin));
   }
   // Sound only: a song that carries pictures or subtitles never opens a window for them.
   gst_util_set_object_arg(G_OBJECT(pipeline_.get()), "flags", "audio+soft-volume");
@@ -130,7 +131,7 @@ void Playbin::OnBuffering(int percent) {
 
 void Playbin::Fail(const QString& why) {
   if (media_ == Media::Failed) return;  // a failure comes with a few more: the first says it
-  error_ = why.isEmpty() ? QStringLiteral("?") : why;
+  error_ = why.isEmpty() ? kNoReason : why;
   Close(Media::Failed);
 }
 
@@ -164,7 +165,7 @@ void Playbin::SetPipeline(GstState state) {
   // The element that failed has put its reason on the bus: that is the failure shown.
   GstMessageOwned error(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
   if (state == GST_STATE_NULL) return;
-  QString why = QStringLiteral("GStreamer 无法开始播放");
+  QString why = kCannotStart;
   if (error != nullptr) {
     GError* raw = nullptr;
     gst_message_parse_error(error.get(), &raw, nullptr);

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "PlayerTexts.h"
+
 namespace zorvane {
 
 namespace {
@@ -30,8 +32,7 @@ constexpr int kVolumeStep = 5;     // Left/Right on the volume slider
 
 QString FormatTime(qint64 ms) {
   const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
-  return QStringLiteral("%1:%2")
-      .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+  return kMinutesSeconds.arg(seconds / 60, 2, 10, QLatin1Char('0'))
       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
@@ -129,7 +130,7 @@ PlayerControls::PlayerControls(QWidget* parent) : QWidget(parent) {
 void PlayerControls::MakeControls() {
   playPauseButton_ = MakeButton(this, "playPauseButton");
   stopButton_ = MakeButton(this, "stopButton");
-  Name(stopButton_, QStringLiteral("停止"), true);
+  Name(stopButton_, kStopName, true);
   muteButton_ = MakeButton(this, "muteButton");
   muteButton_->setCheckable(true);
 
@@ -137,12 +138,12 @@ void PlayerControls::MakeControls() {
   seekSlider_->setObjectName(QStringLiteral("seekSlider"));
   seekSlider_->setRange(0, 0);
   seekSlider_->setSingleStep(kSeekStepMs);
-  Name(seekSlider_, QStringLiteral("播放进度"), true);
+  Name(seekSlider_, kSeekName, true);
 
   timeLabel_ = new QLabel(this);
   timeLabel_->setObjectName(QStringLiteral("timeLabel"));
   timeLabel_->setTextFormat(Qt::PlainText);
-  Name(timeLabel_, QStringLiteral("播放时间"), false);
+  Name(timeLabel_, kTimeName, false);
 
   statusLabel_ = new QLabel(this);
   statusLabel_->setObjectName(QStringLiteral("statusLabel"));
@@ -157,7 +158,7 @@ void PlayerControls::MakeControls() {
   volumeSlider_->setRange(0, 100);
   volumeSlider_->setSingleStep(kVolumeStep);
   volumeSlider_->setPageStep(10);  // a tenth
-  Name(volumeSlider_, QStringLiteral("音量"), true);
+  Name(volumeSlider_, kVolumeName, true);
 
   // Made after the sliders, so that it outlives them when the children are deleted.
   auto* sliderStyle = new ClickToPlaceStyle(style()->name());
@@ -272,7 +273,7 @@ void PlayerControls::setPlaying(bool playing) {
   playPauseButton_->setIcon(
       AtSize(MediaButtonIcon(style(), playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay),
              iconSize()));
-  Name(playPauseButton_, playing ? QStringLiteral("暂停") : QStringLiteral("播放"), true);
+  Name(playPauseButton_, playing ? kPauseName : kPlayName, true);
 }
 
 void PlayerControls::setDuration(qint64 ms) {
@@ -300,7 +301,7 @@ void PlayerControls::setMuted(bool muted) {
   muteButton_->setIcon(
       AtSize(MediaButtonIcon(style(), muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume),
              iconSize()));
-  Name(muteButton_, muted ? QStringLiteral("取消静音") : QStringLiteral("静音"), true);
+  Name(muteButton_, muted ? kUnmuteName : kMuteName, true);
 }
 
 void PlayerControls::setStatusText(const QString& text) { statusLabel_->setText(text); }
@@ -310,12 +311,12 @@ QString PlayerControls::statusText() const { return statusLabel_->text(); }
 void PlayerControls::showTime(qint64 position) {
   const QString played = FormatTime(position);
   const QString length = FormatTime(duration_);
-  const QString shown = played + QStringLiteral(" / ") + length;
+  const QString shown = kTimeShown.arg(played, length);
   if (shown == timeLabel_->text()) return;
   timeLabel_->setText(shown);
   // A screen reader names the label by its name; what it shows is read with it, as its
   // description (setting it announces the change).
-  timeLabel_->setAccessibleDescription(QStringLiteral("已播放 %1，共 %2").arg(played, length));
+  timeLabel_->setAccessibleDescription(kTimeDescription.arg(played, length));
 }
 
 }  // namespace zorvane

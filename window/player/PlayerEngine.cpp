@@ -10,6 +10,7 @@
 #include "AnsiText.h"
 #include "Failure.h"
 #include "GstOwned.h"
+#include "PlayerTexts.h"
 
 namespace zorvane {
 
@@ -19,8 +20,6 @@ constexpr char kBase[] = "gstreamer1.0-plugins-base";
 constexpr char kGood[] = "gstreamer1.0-plugins-good";
 // On Debian 12 the sink is in -good and this package only pulls that in; on 13 it holds it.
 constexpr char kPulse[] = "gstreamer1.0-pulseaudio";
-
-const QString kCannotCreate = QStringLiteral("播放器无法创建：");
 
 // The bus watch is a GLib source on the default main context: only a GLib event loop runs it.
 bool QtLoopRunsGLib() {
@@ -70,22 +69,19 @@ std::string MissingElementsText(const std::vector<RequiredElement>& missing) {
       packages << QString::fromLatin1(required.package);
     }
   }
-  return ToAnsi(kCannotCreate +
-                QStringLiteral("缺少 GStreamer 组件 %1，请安装 %2")
-                    .arg(elements.join(QStringLiteral("、")), packages.join(QLatin1Char(' '))));
+  return ToAnsi(kCannotCreate + kElementsMissing.arg(elements.join(kListSeparator),
+                                                     packages.join(QLatin1Char(' '))));
 }
 
 void RequirePlayerEngine() {
   if (!QtLoopRunsGLib()) {
-    throw Failure(
-        ToAnsi(kCannotCreate + QStringLiteral("Qt 的事件循环不在 GLib 上（设置了 QT_NO_GLIB？），"
-                                              "收不到 GStreamer 的消息")));
+    throw Failure(ToAnsi(kCannotCreate + kLoopNotGLib));
   }
   GError* raw = nullptr;
   if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, &raw)) {
     const GErrorOwned error(raw);
-    throw Failure(ToAnsi(kCannotCreate + QStringLiteral("GStreamer 无法启动：") +
-                         QString::fromUtf8(error != nullptr ? error->message : "?")));
+    throw Failure(ToAnsi(kCannotCreate + kGStreamerCannotStart +
+                         (error != nullptr ? QString::fromUtf8(error->message) : kNoReason)));
   }
   std::vector<RequiredElement> missing;
   for (const RequiredElement& required : RequiredElements()) {

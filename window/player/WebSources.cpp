@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GstOwned.h"
+#include "PlayerTexts.h"
 
 namespace zorvane {
 
@@ -53,7 +54,7 @@ QString RefusedRedirect(GstMessage* message, const QUrl& from) {
   if (location.isEmpty()) return {};
   const QUrl target = from.resolved(QUrl(location, QUrl::TolerantMode));
   if (IsWebScheme(target.scheme())) return {};
-  return QStringLiteral("服务器转向的地址不是 http 或 https 网址（%1:）").arg(target.scheme());
+  return kRedirectNotWeb.arg(target.scheme());
 }
 
 void RemoveNonWebSources() {
