@@ -48,6 +48,7 @@ class TMemoTest : public QObject {
   void mouseDragSelectsShownText();
   void keyboardSelection_data();
   void keyboardSelection();
+  void scrollRangesCoverTheText_data();
   void scrollRangesCoverTheText();
   void laysOutOnlyTheLinesInView();
   void measuresInTheFontFromItsParent();
@@ -56,6 +57,7 @@ class TMemoTest : public QObject {
   void descendersShowBelowAShortStep_data();
   void descendersShowBelowAShortStep();
   void longLineDrawnAndCopiedExactly();
+  void longLineTabsStopWhereTheLinesDo_data();
   void longLineTabsStopWhereTheLinesDo();
   void linesAgreeWithShownText_data();
   void linesAgreeWithShownText();
@@ -168,28 +170,40 @@ void TMemoTest::keyboardSelection() {
   QVERIFY(memo_->Text().ends_with("\r\n"));  // nothing typed into the text
 }
 
+void TMemoTest::scrollRangesCoverTheText_data() {
+  QTest::addColumn<QByteArray>("line");  // the widest line, the first of four
+  QTest::addColumn<qreal>("width");      // its width; 0: as the font measures its shown text
+  QTest::newRow("600 w") << QByteArray(600, 'w') << qreal(0);
+  // A line of other characters than ASCII is measured too (here 100 times 图 after "x").
+  QTest::newRow("x and 100 Chinese") << "x" + QByteArray("\xcd\xbc").repeated(100) << qreal(0);
+  // ASCII lines with tabs, in whole blocks of the index's scan and in its tail: each "x\t"
+  // reaches the next tab stop (80 px), and so does each tab alone.
+  QTest::newRow("30 times x and a tab") << QByteArray("x\t").repeated(30) << qreal(2400);
+  QTest::newRow("30 tabs") << QByteArray(30, '\t') << qreal(2400);
+  QTest::newRow("17 w, then 29 tabs") << QByteArray(17, 'w') + QByteArray(29, '\t') << qreal(2400);
+}
+
 void TMemoTest::scrollRangesCoverTheText() {
-  const std::string longLine(600, 'w');
-  memo_->SetText(Lines(100) + longLine);
+  QFETCH(QByteArray, line);
+  QFETCH(qreal, width);
   const QScrollBar* vertical = memo_->verticalScrollBar();
   const QScrollBar* horizontal = memo_->horizontalScrollBar();
+  if (width == 0) {
+    width = QFontMetricsF(memo_->font())
+                .horizontalAdvance(zorvane::MemoLines::Shown(line.toStdString()));
+  }
+  // The widest line can be scrolled to its end and no further, wherever it stands.
+  for (const std::string& text :
+       {line.toStdString() + "\r\n" + Lines(3), Lines(100) + line.toStdString()}) {
+    memo_->SetText(text);
+    QVERIFY2(qAbs(horizontal->maximum() - (width + 2 * kMargin - memo_->viewport()->width())) <= 2,
+             qPrintable(QStringLiteral("%1, not %2")
+                            .arg(horizontal->maximum())
+                            .arg(width + 2 * kMargin - memo_->viewport()->width())));
+  }
   const int inView = (memo_->viewport()->height() - 2 * kMargin) / memo_->fontMetrics().height();
   QCOMPARE(vertical->maximum(), 101 - inView);
   QCOMPARE(vertical->value(), 0);
-  // The long line can be scrolled to its end and no further.
-  const qreal width = QFontMetricsF(memo_->font()).horizontalAdvance(QString(600, u'w'));
-  QVERIFY2(qAbs(horizontal->maximum() - (width + 2 * kMargin - memo_->viewport()->width())) <= 2,
-           qPrintable(QString::number(horizontal->maximum())));
-  // A line of other characters than ASCII is measured too (here 100 times 图 after "x").
-  std::string wide = "x";
-  for (int i = 0; i < 100; ++i) wide += "\xcd\xbc";
-  memo_->SetText(wide + "\r\n" + Lines(3));
-  const qreal wideWidth =
-      QFontMetricsF(memo_->font()).horizontalAdvance(QStringLiteral("x") + QString(100, u'图'));
-  QVERIFY2(
-      qAbs(horizontal->maximum() - (wideWidth + 2 * kMargin - memo_->viewport()->width())) <= 2,
-      qPrintable(QString::number(horizontal->maximum())));
-  memo_->SetText(Lines(100) + longLine);
   // Appending shows the end; the caret's line is in view.
   memo_->Append("\r\nlast\r\n");
   QCOMPARE(vertical->maximum(), 103 - inView);
@@ -365,26 +379,65 @@ void TMemoTest::longLineDrawnAndCopiedExactly() {
   QVERIFY(memo_->viewport()->rect().contains(memo_->cursorRect()));
 }
 
+void TMemoTest::longLineTabsStopWhereTheLinesDo_data() {
+  QTest::addColumn<QString>("shown");
+  QString numbers;
+  QString leading = QStringLiteral("\t");
+  QString doubled;
+  for (int i = 0; numbers.size() < 6000; ++i) {
+    numbers += QString::number(i) + u'\t';
+    leading += QString::number(i) + u'\t';
+    doubled += QString::number(i) + QStringLiteral("\t\t");
+  }
+  QTest::newRow("a number before each tab") << numbers;
+  // A tab that starts at a tab stop (at the line's start, or after another tab) goes a whole
+  // stop on.
+  QTest::newRow("a leading tab") << leading;
+  QTest::newRow("two tabs in a row") << doubled;
+}
+
 // A long line is laid out in parts, but its tabs stop at the multiples of the tab stop from the
-// line's start, wherever a part begins: the caret after each tab stands there.
+// line's start, wherever a part begins: the caret after a tab stands there, the selection of the
+// character after it starts there, and a click on that character puts the caret before it.
 void TMemoTest::longLineTabsStopWhereTheLinesDo() {
-  QString shown;
-  for (int i = 0; shown.size() < 6000; ++i) shown += QString::number(i) + u'\t';
+  QFETCH(QString, shown);
+  QVERIFY(shown.size() > zorvane::MemoLines::kLongLine);
   memo_->SetText(shown.toStdString());
   QFont font = memo_->font();
   font.setKerning(false);
   font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
   const QFontMetricsF metrics(font);
+  const int lineMiddle = kMargin + memo_->fontMetrics().height() / 2;
   qreal x = 0;
   int checked = 0;
-  for (qsizetype i = 0; i < shown.size(); ++i) {
+  for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
     x = shown.at(i) == u'\t' ? (std::floor(x / 80) + 1) * 80
                              : x + metrics.horizontalAdvance(shown.at(i));
-    if (shown.at(i) != u'\t' || i % 97 != 0) continue;
+    if (shown.at(i) != u'\t' || (i % 97 != 0 && i > 2)) continue;
     memo_->Select(i + 1, i + 1);
     const int scrolled = memo_->horizontalScrollBar()->value();
-    QCOMPARE(memo_->cursorRect().left(), qRound(kMargin - scrolled + x));
-    ++checked;
+    const qreal shownX = kMargin - scrolled + x;
+    QCOMPARE(memo_->cursorRect().left(), qRound(shownX));
+    if (checked++ % 8 != 0) continue;
+    // The character after the tab selected: the highlight begins where the caret stood.
+    memo_->Select(i + 1, i + 2);
+    memo_->clearFocus();
+    const qreal selectedX = shownX + scrolled - memo_->horizontalScrollBar()->value();
+    const QImage drawn = memo_->viewport()->grab().toImage();
+    const QColor highlight = memo_->palette().color(QPalette::Inactive, QPalette::Highlight);
+    int left = -1;
+    for (int column = 0; column < drawn.width() && left < 0; ++column) {
+      if (drawn.pixelColor(column, kMargin) == highlight) left = column;  // above the glyphs
+    }
+    QVERIFY2(
+        qAbs(left - selectedX) <= 1,
+        qPrintable(QStringLiteral("%1: highlight at %2, not %3").arg(i).arg(left).arg(selectedX)));
+    // A click on the left third of the character after the tab.
+    const qreal advance = shown.at(i + 1) == u'\t' ? 80 - std::fmod(x, 80)
+                                                   : metrics.horizontalAdvance(shown.at(i + 1));
+    QTest::mouseClick(memo_->viewport(), Qt::LeftButton, {},
+                      QPoint(qFloor(selectedX + advance / 3), lineMiddle));
+    QCOMPARE(memo_->textCursor().position(), i + 1);
   }
   QVERIFY(checked > 10);
 }
