@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "HttpClient.h"
-#include "SystemTexts.h"
+#include "RunTexts.h"
 
 namespace zorvane {
 namespace {

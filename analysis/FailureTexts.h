@@ -1,7 +1,7 @@
 #pragma once
 // Every text a failed play-data request ends with, and the table that picks one for what libcurl
 // reports. They are plain ASCII, in the English of the original Windows program's HTTP client
-// (Indy), which is also code page 936; the run's Chinese texts are in SystemTexts.h. Beside them a
+// (Indy), which is also code page 936; the run's Chinese texts are in RunTexts.h. Beside them a
 // failure may carry the system's own text as it comes (strerror, the resolver's, libcurl's).
 
 #include <curl/curl.h>

@@ -79,7 +79,7 @@ CurlPtr<curl_slist> ResolveHost(const http::Target& target, bool http, milliseco
 
 }  // namespace
 
-struct HttpClient::Transfer {
+struct HttpClient::HandleState {
   // The current response as the callbacks have seen it so far: its head, and its body; a status
   // line after a 1xx drops the body too.
   struct Response : http::ResponseHead {
@@ -98,7 +98,7 @@ struct HttpClient::Transfer {
                 Clock::time_point deadline);
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
-    auto& response = static_cast<Transfer*>(self)->response;
+    auto& response = static_cast<HandleState*>(self)->response;
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) response = Response{};
     response.Read(line);
@@ -106,14 +106,14 @@ struct HttpClient::Transfer {
   }
 
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
-    auto& transfer = *static_cast<Transfer*>(self);
+    auto& state = *static_cast<HandleState*>(self);
     const std::size_t n = size * count;
-    if (n > transfer.replyLimit - std::min(transfer.replyLimit, transfer.response.body.size())) {
-      transfer.response.tooLarge = true;
+    if (n > state.replyLimit - std::min(state.replyLimit, state.response.body.size())) {
+      state.response.tooLarge = true;
       return 0;  // ends the transfer with CURLE_WRITE_ERROR
     }
-    if (transfer.response.body.empty()) transfer.ReserveBody();
-    transfer.response.body.append(data, n);
+    if (state.response.body.empty()) state.ReserveBody();
+    state.response.body.append(data, n);
     return n;
   }
 
@@ -135,15 +135,15 @@ struct HttpClient::Transfer {
 };
 
 HttpClient::HttpClient(const RequestSettings& settings)
-    : settings_(settings), transfer_(std::make_unique<Transfer>()) {
+    : settings_(settings), state_(std::make_unique<HandleState>()) {
   InitCurlOnce();
-  transfer_->handle.reset(curl_easy_init());
-  CURL* handle = transfer_->handle.get();
+  state_->handle.reset(curl_easy_init());
+  CURL* handle = state_->handle.get();
   if (!handle) throw Failure(curl_easy_strerror(CURLE_FAILED_INIT));
-  transfer_->replyLimit = settings_.replyLimit;
+  state_->replyLimit = settings_.replyLimit;
   const long idleSeconds =
       std::max<long>(1, static_cast<long>((settings_.idleTimeout.count() + 999) / 1000));
-  SetOption(handle, CURLOPT_ERRORBUFFER, transfer_->error);
+  SetOption(handle, CURLOPT_ERRORBUFFER, state_->error);
   SetOption(handle, CURLOPT_NOSIGNAL, 1L);
   SetOption(handle, CURLOPT_PROXY, "");  // never a proxy from the environment
   SetOption(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -153,25 +153,24 @@ HttpClient::HttpClient(const RequestSettings& settings)
   SetOption(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);  // the body's bytes as sent
   SetOption(handle, CURLOPT_PATH_AS_IS, 1L);
   SetOption(handle, CURLOPT_FORBID_REUSE, 1L);  // one connection per hop
-  // The idle limit: below 10 bytes/s for this long, a silence or a trickle alike (a limit of 1
-  // byte/s let a trickle of 1 byte/s live anywhere from 20 s to the total limit). curl's speed is
+  // The idle limit: below 10 bytes/s for this long, a silence or a trickle alike. curl's speed is
   // an average over its last ~5 s, so after a burst of data a stall lasts up to 7 s more.
   SetOption(handle, CURLOPT_LOW_SPEED_LIMIT, 10L);
   SetOption(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds);
   // Larger reads than curl's 16 KiB: a large reply comes in fewer calls.
   SetOption(handle, CURLOPT_BUFFERSIZE, kReadSize);
-  SetOption(handle, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-  SetOption(handle, CURLOPT_HEADERDATA, transfer_.get());
-  SetOption(handle, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-  SetOption(handle, CURLOPT_WRITEDATA, transfer_.get());
+  SetOption(handle, CURLOPT_HEADERFUNCTION, &HandleState::OnHeader);
+  SetOption(handle, CURLOPT_HEADERDATA, state_.get());
+  SetOption(handle, CURLOPT_WRITEFUNCTION, &HandleState::OnBody);
+  SetOption(handle, CURLOPT_WRITEDATA, state_.get());
 }
 
 HttpClient::~HttpClient() = default;
 
 // One hop: target's request on the handle, its transfer, and the failure it ends in, if any.
-HttpClient::Transfer::Response& HttpClient::Transfer::Hop(const http::Target& target,
-                                                          milliseconds connectTimeout,
-                                                          Clock::time_point deadline) {
+HttpClient::HandleState::Response& HttpClient::HandleState::Hop(const http::Target& target,
+                                                                milliseconds connectTimeout,
+                                                                Clock::time_point deadline) {
   const bool http = target.scheme == "http" || target.scheme == "https";
   const std::string requestTarget = http::RequestTarget(target.url);
   CurlPtr<curl_slist> head = RequestHead(target, requestTarget);
@@ -210,15 +209,15 @@ std::string HttpClient::Get(const std::string& address) {
   const auto deadline = Clock::now() + settings_.totalTimeout;
   std::string current = address;
   for (int redirects = 0;; ++redirects) {
-    Transfer::Response& response =
-        transfer_->Hop(http::ParseTarget(current), settings_.connectTimeout, deadline);
+    HandleState::Response& response =
+        state_->Hop(http::ParseTarget(current), settings_.connectTimeout, deadline);
     if (HandleRedirects && !response.location.empty()) {
       if (redirects == kMaxRedirects) throw Failure(kTooManyRedirects);
       current = http::ResolveLocation(current, response.location);
       continue;
     }
     long code = 0;
-    curl_easy_getinfo(transfer_->handle.get(), CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(state_->handle.get(), CURLINFO_RESPONSE_CODE, &code);
     if (code >= 200 && code <= 299) return std::move(response.body);
     throw Failure(response.statusLine);
   }

@@ -36,9 +36,9 @@ class HttpClient {
   std::string Get(const std::string& address);
 
  private:
-  struct Transfer;
+  struct HandleState;
   RequestSettings settings_;
-  std::unique_ptr<Transfer> transfer_;
+  std::unique_ptr<HandleState> state_;
 };
 
 }  // namespace zorvane

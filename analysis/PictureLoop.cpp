@@ -19,7 +19,7 @@ void TakeAny(std::string_view text, const Marker& keyKey, const Marker& startKey
   std::string_view end = endKey.key;
   TwoByteCursor cursor(text, keyKey.key[keyKey.anchor], end[endKey.anchor]);
   // Each marker's leftmost occurrence at or after an earlier front, kNone when there was none to
-  // the end: still the answer while it is not behind the front (the same rule as ReplyText's).
+  // the end: still the answer while it is not behind the front (the same rule as UnreadReply's).
   constexpr std::size_t kUnknown = kNone - 1;  // not searched yet; no position is this large
   std::size_t keyAt = kUnknown;
   std::size_t startAt = kUnknown;

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "ReplyText.h"
 #include "StringList.h"
 #include "TextPrimitives.h"
+#include "UnreadReply.h"
 
 namespace zorvane {
 
@@ -27,7 +27,7 @@ class ResponseScanner {
  public:
   // The unread rest of the current reply: empty at first, the whole reply once a run has it,
   // shrinking with every value taken; emptied at the start of every run and at the program's end.
-  ReplyText ResponseText;
+  UnreadReply ResponseText;
   // Made when the window is created (FormCreate), destroyed when it closes (FormClose), emptied
   // at the start of every run; a run appends every picture it takes.
   std::unique_ptr<StringList> PictureList;

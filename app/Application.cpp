@@ -15,6 +15,7 @@
 #include "AnsiText.h"
 #include "Failure.h"
 #include "MediaPlayerPane.h"
+#include "MemoAccessible.h"
 #include "MessageBoxes.h"
 #include "Unit1.h"
 
@@ -23,10 +24,9 @@ namespace zorvane {
 namespace {
 
 // Blocks of 1 MiB and more come from the system and go back to it when freed. Left to itself,
-// glibc raises that bound as large blocks are freed (a reply's buffer while it grows) and from
-// then on keeps every freed block below 32 MiB in the process: the steps by which a large
-// album's list and results text grow stayed resident, and a run held half as much again as it
-// needed.
+// glibc raises that bound as large blocks are freed (a reply's buffer while it grows) and then
+// keeps every freed block below 32 MiB in the process, the steps by which a large album's list
+// and results text grow among them.
 void HandLargeBlocksBack() { mallopt(M_MMAP_THRESHOLD, 1 << 20); }
 
 // Settings that Qt reads once, when the application object is created; hands argc on.
@@ -86,6 +86,7 @@ TApplication::TApplication(const char* programName)
     installTranslator(&translator_);
   }
   setWindowIcon(QIcon(QStringLiteral(":/icons/zorvane.png")));
+  InstallMemoAccessible();
 }
 
 TApplication::~TApplication() = default;

@@ -14,6 +14,11 @@ QAccessibleInterface* MemoAccessible::Create(const QString& className, QObject* 
   return memo != nullptr ? new MemoAccessible(memo) : nullptr;
 }
 
+void InstallMemoAccessible() {
+  static const bool installed = (QAccessible::installFactory(&MemoAccessible::Create), true);
+  (void)installed;
+}
+
 TMemo* MemoAccessible::memo() const { return static_cast<TMemo*>(widget()); }
 
 void* MemoAccessible::interface_cast(QAccessible::InterfaceType type) {

@@ -8,6 +8,10 @@ namespace zorvane {
 
 class TMemo;
 
+// Makes assistive technology read every results pane through MemoAccessible (its factory goes to
+// QAccessible once, however often this is called). The application calls it at start-up.
+void InstallMemoAccessible();
+
 class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit MemoAccessible(TMemo* memo);

@@ -179,7 +179,7 @@ void MemoLines::IndexFrom(std::size_t from, qsizetype chars) {
       if (at >= size_) break;
       const char c = base[at];
       if (c == '\n' && at > start && base[at - 1] == '\r') {
-        chars += Finish(start, at - 1, dropped - 1, special) + 1;  // its CR was counted lone
+        chars += MeasureLine(start, at - 1, dropped - 1, special) + 1;  // its CR was counted lone
         start = at + 1;
         dropped = 0;
         special = false;
@@ -191,14 +191,15 @@ void MemoLines::IndexFrom(std::size_t from, qsizetype chars) {
       }
     }
   }
-  lastLength_ = Finish(start, size_, dropped, special);
+  lastLength_ = MeasureLine(start, size_, dropped, special);
 }
 
 // A line's shown characters. Its width is the sum of their advances (no kerning, so a font that
 // kerns may come out a pixel or two wider than drawn; only the horizontal scroll range depends
 // on it), measured only where it may be the widest line (a tab may reach past the widest
 // character); a line with bytes beyond ASCII is decoded first.
-qsizetype MemoLines::Finish(std::size_t from, std::size_t to, qsizetype dropped, bool special) {
+qsizetype MemoLines::MeasureLine(std::size_t from, std::size_t to, qsizetype dropped,
+                                 bool special) {
   const auto length = static_cast<qsizetype>(to - from);
   if (!special) {
     if (length * std::max(widestAscii_, qint64{1}) > widest_)

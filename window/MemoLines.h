@@ -83,7 +83,7 @@ class MemoLines {
   void IndexFrom(std::size_t from, qsizetype chars);
   // Measures the line text[from, to) that has `dropped` lone CR and LF bytes, and `special` when
   // it holds a tab or a byte beyond ASCII; returns its shown characters.
-  qsizetype Finish(std::size_t from, std::size_t to, qsizetype dropped, bool special);
+  qsizetype MeasureLine(std::size_t from, std::size_t to, qsizetype dropped, bool special);
   qint64 PlainWidth(std::size_t from, std::size_t to) const;
   qint64 Advance(QChar c) const;
   qint64 Step(qint64 x, QChar c) const;  // x after c

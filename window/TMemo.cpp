@@ -12,7 +12,6 @@
 #include <QTextLayout>
 #include <algorithm>
 
-#include "MemoAccessible.h"
 #include "testing/TMemoForTests.h"
 
 namespace zorvane {
@@ -27,8 +26,6 @@ constexpr int kDragScrollMs = 50;  // how often a drag held outside the view scr
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
-  static const bool readable = (QAccessible::installFactory(&MemoAccessible::Create), true);
-  (void)readable;
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled, false);
   viewport()->setCursor(Qt::IBeamCursor);

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's own texts. Where the program's texts are, and in which form:
 //   - 8-bit text in code page 936, shown through FromAnsi (window/text/AnsiText.h): the window's
-//     texts here, the run's notices and section titles (analysis/SystemTexts.h), and the request's
+//     texts here, the run's notices and section titles (analysis/RunTexts.h), and the request's
 //     failure texts, plain ASCII (analysis/FailureTexts.h); the readable text stands beside each.
 //   - Unicode, written as UTF-8 in the source: the player pane's texts, all in
 //     window/player/PlayerTexts.h, which only Qt and the media framework ever see, and the texts

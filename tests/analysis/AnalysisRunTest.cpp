@@ -17,8 +17,8 @@
 #include "LoopbackSettings.h"
 #include "RecordingHost.h"
 #include "ResponseScanner.h"
+#include "RunTexts.h"
 #include "ScriptedServer.h"
-#include "SystemTexts.h"
 
 namespace zorvane {
 namespace {

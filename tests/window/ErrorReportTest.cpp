@@ -11,7 +11,7 @@
 #include "Failure.h"
 #include "HandlerBoundary.h"
 #include "MessageBoxes.h"
-#include "SystemTexts.h"
+#include "RunTexts.h"
 #include "TMemo.h"
 #include "WindowFixture.h"
 #include "WindowTexts.h"

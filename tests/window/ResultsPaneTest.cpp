@@ -11,7 +11,7 @@
 
 #include "BoxCloser.h"
 #include "ResponseScanner.h"
-#include "SystemTexts.h"
+#include "RunTexts.h"
 #include "TMemo.h"
 #include "TMemoForTests.h"
 #include "WindowFixture.h"

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <string>
 
+#include "MemoAccessible.h"
 #include "TMemo.h"
 #include "TMemoForTests.h"
 #include "WindowFont.h"
@@ -528,6 +529,8 @@ int main(int argc, char** argv) {
   if (qt.load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(&qt);
+  // The pane as assistive technology reads it in the program, which installs this at start-up.
+  zorvane::InstallMemoAccessible();
   TMemoTest test;
   return QTest::qExec(&test, argc, argv);
 }

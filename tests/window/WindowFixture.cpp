@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "ResponseScanner.h"
-#include "SystemTexts.h"
+#include "RunTexts.h"
 #include "Unit1ForTests.h"
 
 using namespace std::chrono_literals;

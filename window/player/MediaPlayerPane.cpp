@@ -8,7 +8,7 @@
 
 #include "Playbin.h"
 #include "PlayerControls.h"
-#include "PlayerEngine.h"
+#include "PlayerRequirements.h"
 #include "PlayerTexts.h"
 #include "SongAddress.h"
 #include "testing/MediaPlayerPaneForTests.h"
@@ -95,7 +95,7 @@ void MediaPlayerPane::WireControls() {
 
 void MediaPlayerPane::CreatePlayer() {
   if (player_ != nullptr) return;
-  RequirePlayerEngine();
+  CheckPlayerRequirements();
   player_ = new Playbin(this);
   LoadPlayerElements();
   player_->setVolume(std::clamp(settings_.volume, 0, 100));

@@ -33,7 +33,7 @@ class MediaPlayerPane : public QWidget {
   // The controls' sizes times factor (the window's layout scale; 1 at 96 pixels per inch).
   void ScaleControls(qreal factor);
 
-  // Checks the engine (RequirePlayerEngine) and makes the player, once; throws Failure when
+  // Checks the engine (CheckPlayerRequirements) and makes the player, once; throws Failure when
   // either fails. Starting GStreamer (its plug-in registry, the sound server) takes longer than
   // the window's first paint, so the application calls this once the window is on screen;
   // until then, whatever needs the player (PlayMedia, the volume) makes it first.

@@ -11,7 +11,7 @@ namespace zorvane {
 
 // The unread rest of the current play-data reply, 8-bit text exactly as received.
 // It only ever shrinks at the front. Positions count bytes from 1; 0 is "not found".
-class ReplyText {
+class UnreadReply {
  public:
   void Assign(std::string reply);  // the whole reply
   void Clear();                    // empty

@@ -1,9 +1,8 @@
 #pragma once
-// What the player pane's engine needs from the machine before a player can be made: Qt's event
-// loop on GLib's main context (the pipeline's bus is watched there), and the GStreamer elements
-// that play the site's songs, each named with the Debian package that holds it.
+// What the player pane's engine (Playbin) needs from the machine before a player can be made: Qt's
+// event loop on GLib's main context (the pipeline's bus is watched there), and the GStreamer
+// elements that play the site's songs, each named with the Debian package that holds it.
 
-#include <string>
 #include <vector>
 
 namespace zorvane {
@@ -21,14 +20,11 @@ const std::vector<RequiredElement>& RequiredElements();
 // Starts GStreamer if it is not yet and checks the event loop and the elements. Throws Failure
 // whose text names what is missing and the packages to install. Call it on the user-interface
 // thread once the QApplication exists.
-void RequirePlayerEngine();
+void CheckPlayerRequirements();
 
 // Loads the plug-ins of those elements and of what a song's pipeline makes besides (GStreamer
 // loads a plug-in when its first element is made): done once the player exists, after the
 // window's first paint, the first song does not wait for the dynamic linking.
 void LoadPlayerElements();
-
-// The text of that failure for the elements missing (exposed for tests).
-std::string MissingElementsText(const std::vector<RequiredElement>& missing);
 
 }  // namespace zorvane

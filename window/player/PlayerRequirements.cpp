@@ -1,4 +1,4 @@
-#include "PlayerEngine.h"
+#include "PlayerRequirements.h"
 
 #include <gst/gst.h>
 
@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <string>
 
 #include "AnsiText.h"
 #include "Failure.h"
@@ -31,6 +32,20 @@ bool QtLoopRunsGLib() {
 bool Installed(const char* element) {
   GstOwned<GstElementFactory> factory(gst_element_factory_find(element));
   return factory != nullptr;
+}
+
+// The start-up failure's text for the elements missing.
+std::string MissingElementsText(const std::vector<RequiredElement>& missing) {
+  QStringList elements;
+  QStringList packages;
+  for (const RequiredElement& required : missing) {
+    elements << QString::fromLatin1(required.element);
+    if (!packages.contains(QLatin1String(required.package))) {
+      packages << QString::fromLatin1(required.package);
+    }
+  }
+  return ToAnsi(kCannotCreate + kElementsMissing.arg(elements.join(kListSeparator),
+                                                     packages.join(QLatin1Char(' '))));
 }
 
 }  // namespace
@@ -60,20 +75,7 @@ void LoadPlayerElements() {
   if (typefinders != nullptr) GstOwned<GstPlugin> loaded(gst_plugin_load(typefinders.get()));
 }
 
-std::string MissingElementsText(const std::vector<RequiredElement>& missing) {
-  QStringList elements;
-  QStringList packages;
-  for (const RequiredElement& required : missing) {
-    elements << QString::fromLatin1(required.element);
-    if (!packages.contains(QLatin1String(required.package))) {
-      packages << QString::fromLatin1(required.package);
-    }
-  }
-  return ToAnsi(kCannotCreate + kElementsMissing.arg(elements.join(kListSeparator),
-                                                     packages.join(QLatin1Char(' '))));
-}
-
-void RequirePlayerEngine() {
+void CheckPlayerRequirements() {
   if (!QtLoopRunsGLib()) {
     throw Failure(ToAnsi(kCannotCreate + kLoopNotGLib));
   }

@@ -1,4 +1,4 @@
-#include "ReplyText.h"
+#include "UnreadReply.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@ namespace zorvane {
 
 using scan::kNone;
 
-void ReplyText::Assign(std::string reply) {
+void UnreadReply::Assign(std::string reply) {
   reply_ = std::make_shared<const std::string>(std::move(reply));
   buffer_ = *reply_;
   front_ = 0;
@@ -16,7 +16,7 @@ void ReplyText::Assign(std::string reply) {
   nextToReplace_ = 0;
 }
 
-void ReplyText::Clear() {
+void UnreadReply::Clear() {
   reply_.reset();  // a large reply's memory goes now (or with the last list holding it)
   buffer_ = {};
   front_ = 0;
@@ -24,24 +24,24 @@ void ReplyText::Clear() {
   nextToReplace_ = 0;
 }
 
-std::string_view ReplyText::View() const { return buffer_.substr(front_); }
+std::string_view UnreadReply::View() const { return buffer_.substr(front_); }
 
-std::size_t ReplyText::Length() const { return buffer_.size() - front_; }
+std::size_t UnreadReply::Length() const { return buffer_.size() - front_; }
 
-bool ReplyText::Empty() const { return Length() == 0; }
+bool UnreadReply::Empty() const { return Length() == 0; }
 
-void ReplyText::Drop(std::ptrdiff_t n) {
+void UnreadReply::Drop(std::ptrdiff_t n) {
   if (n <= 0) return;
   front_ += std::min(static_cast<std::size_t>(n), Length());
 }
 
-bool ReplyText::StillValid(const Remembered& entry) const {
+bool UnreadReply::StillValid(const Remembered& entry) const {
   return entry.known && (entry.at == kNone || entry.at >= front_);
 }
 
 // The lookup is written out here, not in a helper: Find runs three times per value taken, and
 // the calls cost more than the lookup does.
-std::size_t ReplyText::Find(std::string_view key) {
+std::size_t UnreadReply::Find(std::string_view key) {
   if (key.empty() || key.size() > Length()) return 0;
 
   const std::uint32_t tag = scan::TagOf(key);
@@ -67,7 +67,7 @@ std::size_t ReplyText::Find(std::string_view key) {
   return entry->at == kNone ? 0 : entry->at - front_ + 1;
 }
 
-ReplyText::Remembered& ReplyText::Add(std::string_view key, std::uint32_t tag) {
+UnreadReply::Remembered& UnreadReply::Add(std::string_view key, std::uint32_t tag) {
   int slot;
   if (rememberedCount_ < kRememberedKeys) {
     slot = rememberedCount_++;
