@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -54,6 +55,7 @@ class TMemoTest : public QObject {
   void laysOutOnlyTheLinesInView();
   void measuresInTheFontFromItsParent();
   void menuCopiesAndSelectsAll();
+  void keysGoBeforeTheWindowsShortcuts();
   void readableByAssistiveTechnology();
   void descendersShowBelowAShortStep_data();
   void descendersShowBelowAShortStep();
@@ -249,6 +251,29 @@ void TMemoTest::measuresInTheFontFromItsParent() {
   QVERIFY2(qAbs(memo->horizontalScrollBar()->maximum() -
                 (width + 2 * kMargin - memo->viewport()->width())) <= 2,
            qPrintable(QString::number(memo->horizontalScrollBar()->maximum())));
+}
+
+// Ctrl+A and Ctrl+C in the pane select and copy its text, even where the window it is in has
+// shortcuts of its own on those keys.
+void TMemoTest::keysGoBeforeTheWindowsShortcuts() {
+  QWidget window;
+  auto* memo = new TMemo(&window);
+  memo->resize(549, 273);
+  int taken = 0;
+  for (const QKeySequence::StandardKey key : {QKeySequence::SelectAll, QKeySequence::Copy}) {
+    auto* shortcut = new QShortcut(key, &window);
+    connect(shortcut, &QShortcut::activated, &window, [&taken] { ++taken; });
+  }
+  window.show();
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  memo->SetText(Lines(3));
+  memo->setFocus(Qt::TabFocusReason);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line 0\nline 1\nline 2\n"));
+  QCOMPARE(taken, 0);
 }
 
 void TMemoTest::menuCopiesAndSelectsAll() {

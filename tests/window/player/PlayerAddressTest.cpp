@@ -21,6 +21,7 @@
 #include "MediaPlayerPane.h"
 #include "MediaPlayerPaneForTests.h"
 #include "Playbin.h"
+#include "SongAddress.h"
 #include "ToneFiles.h"
 #include "ToneServer.h"
 
@@ -54,8 +55,12 @@ class PlayerAddressTest : public QObject {
  private slots:
   void initTestCase();
   void cleanupTestCase();
+  void webAddressesParse_data();
+  void webAddressesParse();
   void addressAsItStands_data();
   void addressAsItStands();
+  void refusedAddressDoesNotStick_data();
+  void refusedAddressDoesNotStick();
   void redirectsStayOnTheWeb_data();
   void redirectsStayOnTheWeb();
   void nothingReadsOtherAddresses_data();
@@ -99,6 +104,37 @@ void PlayerAddressTest::initTestCase() {
 }
 
 void PlayerAddressTest::cleanupTestCase() { QDir::setCurrent(previousFolder_); }
+
+void PlayerAddressTest::webAddressesParse_data() {
+  QTest::addColumn<QString>("address");
+  QTest::addColumn<QString>("problem");  // empty: a song address
+  QTest::newRow("http") << "http://music.example/a.mp3"
+                        << "";
+  QTest::newRow("https") << "https://music.example/a.mp3"
+                         << "";
+  QTest::newRow("https, upper case, port") << "HTTPS://music.example:8443/a.mp3"
+                                           << "";
+  QTest::newRow("https, IPv6 literal") << "https://[::1]:8443/a.mp3"
+                                       << "";
+  QTest::newRow("https without host") << "https:///a.mp3" << QStringLiteral("网址里没有主机");
+  QTest::newRow("one letter more")
+      << "httpss://music.example/a.mp3"
+      << QStringLiteral("只播放 http 和 https 网址，不播放 httpss: 地址");
+  QTest::newRow("one letter less")
+      << "htps://music.example/a.mp3"
+      << QStringLiteral("只播放 http 和 https 网址，不播放 htps: 地址");
+}
+
+// The address check as the pane makes it: web addresses of both schemes, whatever their case,
+// are songs; a scheme one letter off is not.
+void PlayerAddressTest::webAddressesParse() {
+  QFETCH(QString, address);
+  QFETCH(QString, problem);
+  const SongAddress song = ParseSongAddress(address.toStdString());
+  QCOMPARE(song.problem, problem);
+  QCOMPARE(song.url.isEmpty(), !problem.isEmpty());
+  if (problem.isEmpty()) QCOMPARE(song.url, QUrl(address));
+}
 
 void PlayerAddressTest::addressAsItStands_data() {
   QTest::addColumn<QString>("address");
@@ -208,6 +244,32 @@ void PlayerAddressTest::CheckAddress(const QString& address, const QStringList& 
   QVERIFY(!listener_.hasPendingConnections());
   QUdpSocket free;
   QVERIFY2(free.bind(QHostAddress::LocalHost, udpPort_), "the UDP port is taken");
+  PlayerOf(pane)->stop();
+}
+
+void PlayerAddressTest::refusedAddressDoesNotStick_data() {
+  QTest::addColumn<QString>("address");
+  QTest::addColumn<QString>("status");
+  QTest::newRow("not a whole address")
+      << "guess.wav" << kCannotPlay + QStringLiteral("不是完整的网址");
+  QTest::newRow("empty") << "" << kCannotPlay + QStringLiteral("地址为空");
+  QTest::newRow("another scheme") << Hostile(QStringLiteral("udp")) << kNotWeb;
+}
+
+// An address the pane refuses, then a good one (the next album's song): the status says what
+// the good one does, not why the refused one was refused.
+void PlayerAddressTest::refusedAddressDoesNotStick() {
+  QFETCH(QString, address);
+  QFETCH(QString, status);
+  MediaPlayerPane pane(StoredPlayerSettings());
+  PlayerOf(pane)->setMuted(true);
+  pane.show();
+  pane.PlayMedia(address.toStdString());
+  QVERIFY2(pane.statusText().startsWith(status), qPrintable(pane.statusText()));
+  pane.PlayMedia(server_->Url("/song.wav"));
+  QTRY_VERIFY2_WITH_TIMEOUT(pane.statusText() == kPlaying || pane.statusText() == kBuffering,
+                            qPrintable(pane.statusText()), 10000);
+  QCOMPARE(PlayerOf(pane)->media(), Playbin::Media::Ready);
   PlayerOf(pane)->stop();
 }
 

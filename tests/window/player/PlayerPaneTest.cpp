@@ -110,6 +110,8 @@ class PlayerPaneTest : public QObject {
   void sameAddressAgainRestarts();
   void pauseHoldsPosition();
   void seekBarJumps();
+  void playsOnAfterClockLost();
+  void muteMarksFollowThePlayer();
   void playsWithoutSoundServer();
   void appliesOtherSettings_data();
   void appliesOtherSettings();
@@ -502,6 +504,47 @@ void PlayerPaneTest::seekBarJumps() {
   const double sounding = Measured("sounding", sound::SoundingSeconds(x, start, end));
   QVERIFY2(sounding > 1.6 && sounding < 2.3, qPrintable(QString::number(sounding)));
   QVERIFY(sound::BandFraction(x, start, end, 550) < 0.02);
+}
+
+// The element that gave the pipeline its clock went (a sound server that moved the stream, say):
+// the song goes on with a new clock, and its position with it.
+void PlayerPaneTest::playsOnAfterClockLost() {
+  pane_ = MakePane();
+  PlayerOf(*pane_)->setMuted(true);
+  pane_->PlayMedia(server_->Url("/long440.wav"));
+  QVERIFY(WaitForPosition(500));
+  GstElement* pipeline = PlayerOf(*pane_)->pipeline();
+  const GstOwned<GstClock> clock(gst_element_get_clock(pipeline));
+  QVERIFY(clock != nullptr);
+  gst_element_post_message(pipeline, gst_message_new_clock_lost(GST_OBJECT(pipeline), clock.get()));
+  QTest::qWait(300);
+  const qint64 after = Measured("position after the loss", double(PlayerOf(*pane_)->position()));
+  QVERIFY(WaitForPosition(after + 1000));
+  GstState state = GST_STATE_NULL;
+  QCOMPARE(gst_element_get_state(pipeline, &state, nullptr, GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+  QCOMPARE(state, GST_STATE_PLAYING);
+  QCOMPARE(pane_->statusText(), kPlaying);
+  PlayerOf(*pane_)->stop();
+}
+
+// The mute button's and the context menu's check marks show what the player does, whoever muted
+// it.
+void PlayerPaneTest::muteMarksFollowThePlayer() {
+  pane_ = MakePane();
+  auto* button = Child<QToolButton>("muteButton");
+  auto* action = Child<QMenu>("contextMenu")->findChild<QAction*>(QStringLiteral("muteAction"));
+  QVERIFY(action != nullptr);
+  for (const bool muted : {true, false, true}) {
+    PlayerOf(*pane_)->setMuted(muted);
+    QCOMPARE(button->isChecked(), muted);
+    QCOMPARE(action->isChecked(), muted);
+  }
+  QTest::mouseClick(button, Qt::LeftButton);
+  QVERIFY(!PlayerOf(*pane_)->isMuted());
+  QVERIFY(!action->isChecked());
+  action->trigger();
+  QVERIFY(PlayerOf(*pane_)->isMuted());
+  QVERIFY(button->isChecked());
 }
 
 void PlayerPaneTest::playsWithoutSoundServer() {
