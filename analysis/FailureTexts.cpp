@@ -1,17 +1,17 @@
 #include "FailureTexts.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "Failure.h"
+#include "SystemErrorTexts.h"
 
 namespace zorvane {
 
-std::string SocketError(int code, const char* text) {
+std::string SocketError(int code, const std::string& text) {
   return "Socket Error # " + std::to_string(code) + "\r\n" + text;
 }
 
-void ThrowTimedOut() { throw Failure(SocketError(ETIMEDOUT, std::strerror(ETIMEDOUT))); }
+void ThrowTimedOut() { throw Failure(SocketError(ETIMEDOUT, SocketErrorText(ETIMEDOUT))); }
 
 void ThrowIfFailed(const TransferResult& result) {
   if (result.tooLarge) throw Failure(kTooLarge);
@@ -34,7 +34,7 @@ void ThrowIfFailed(const TransferResult& result) {
     case CURLE_RECV_ERROR:
       if (result.osError != 0) {
         const int error = static_cast<int>(result.osError);
-        throw Failure(SocketError(error, std::strerror(error)));
+        throw Failure(SocketError(error, SocketErrorText(error)));
       }
       break;
     default:

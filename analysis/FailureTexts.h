@@ -2,7 +2,8 @@
 // Every text a failed play-data request ends with, and the table that picks one for what libcurl
 // reports. They are plain ASCII, in the English of the original Windows program's HTTP client
 // (Indy), which is also code page 936; the run's Chinese texts are in RunTexts.h. Beside them a
-// failure may carry the system's own text as it comes (strerror, the resolver's, libcurl's).
+// failure may carry the system's text for an error (SystemErrorTexts.h: English in every locale)
+// or libcurl's own message, which the request takes in the C locale too.
 
 #include <curl/curl.h>
 
@@ -17,7 +18,7 @@ inline constexpr char kTooLarge[] = "Reply larger than 256 MiB";
 inline constexpr char kAddressTooLong[] = "Address too long for a request";
 
 // The layer below HTTP: "Socket Error # <code>\r\n<system text>".
-std::string SocketError(int code, const char* text);
+std::string SocketError(int code, const std::string& text);
 
 // Every limit of the request (connect, idle, whole request) ends with the text of a socket
 // timeout, whatever part of the request it cut short.

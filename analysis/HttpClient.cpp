@@ -12,6 +12,7 @@
 #include "FailureTexts.h"
 #include "HttpParsing.h"
 #include "NameLookup.h"
+#include "SystemErrorTexts.h"
 
 namespace zorvane {
 namespace {
@@ -204,8 +205,11 @@ HttpClient::HandleState::Response& HttpClient::HandleState::Hop(const http::Targ
   return response;
 }
 
-// The redirect loop: each Location is resolved against the address that gave it.
+// The redirect loop: each Location is resolved against the address that gave it. The C library
+// answers in the C locale meanwhile: libcurl's messages carry strerror's text ("Recv failure:
+// Connection reset by peer" for a reset in a TLS handshake), which would be the desktop's language.
 std::string HttpClient::Get(const std::string& address) {
+  const CLocaleScope english;
   const auto deadline = Clock::now() + settings_.totalTimeout;
   std::string current = address;
   for (int redirects = 0;; ++redirects) {

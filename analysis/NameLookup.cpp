@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "Failure.h"
 #include "FailureTexts.h"
+#include "SystemErrorTexts.h"
 
 namespace zorvane {
 
@@ -66,9 +66,10 @@ std::vector<std::string> LookUp(const std::string& host, const std::string& port
   std::unique_lock lock(lookup->mutex);
   if (!lookup->done.wait_for(lock, timeout, [&] { return lookup->finished; })) ThrowTimedOut();
   if (lookup->code == EAI_SYSTEM)
-    throw Failure(SocketError(lookup->error, std::strerror(lookup->error)));
-  if (lookup->code != 0) throw Failure(SocketError(lookup->code, gai_strerror(lookup->code)));
-  if (lookup->addresses.empty()) throw Failure(SocketError(EAI_NONAME, gai_strerror(EAI_NONAME)));
+    throw Failure(SocketError(lookup->error, SocketErrorText(lookup->error)));
+  if (lookup->code != 0) throw Failure(SocketError(lookup->code, ResolverErrorText(lookup->code)));
+  if (lookup->addresses.empty())
+    throw Failure(SocketError(EAI_NONAME, ResolverErrorText(EAI_NONAME)));
   return lookup->addresses;
 }
 

@@ -3,11 +3,13 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -17,12 +19,14 @@
 
 #include "CurlHandles.h"
 #include "Failure.h"
+#include "FailureTexts.h"
 #include "HttpClient.h"
 #include "HttpParsing.h"
 #include "HttpReplies.h"
 #include "LoopbackSettings.h"
 #include "PlayDataRequest.h"
 #include "ScriptedServer.h"
+#include "SystemErrorTexts.h"
 
 namespace zorvane {
 namespace {
@@ -579,6 +583,32 @@ TEST(Failures, UnresolvableNameGivesTheResolversCodeAndText) {
   EXPECT_EQ(Fetch(a), "failure: " + expected);
 }
 
+// No route to the network (as on a loopback-only network): the connect fails at once.
+TEST(Failures, UnreachableNetworkGivesTheSocketError) {
+  constexpr char kNowhere[] = "192.0.2.1";  // TEST-NET-1: routed nowhere on purpose
+  if (!test::NetworkUnreachable(kNowhere)) {
+    GTEST_SKIP() << "this machine has a route to " << kNowhere
+                 << " (run under scripts/loopback-only)";
+  }
+  RequestSettings settings;
+  settings.host = kNowhere;
+  settings.port = 9;
+  EXPECT_EQ(Fetch(settings, PlayDataAddress(settings, "x")),
+            "failure: Socket Error # 101\r\nNetwork is unreachable");
+}
+
+// A reset inside a TLS handshake (a redirect to https) ends in libcurl's own message, which holds
+// the C library's text for the reset: English, whatever the session's language.
+TEST(Failures, ResetInsideTlsHandshakeGivesLibcurlsEnglishText) {
+  ScriptedServer tls({Exchange().NoRead().Pause(200ms).Reset()});
+  const std::string result =
+      Fetch(Loopback(tls), "https://127.0.0.1:" + std::to_string(tls.port()) + "/s");
+  EXPECT_NE(result.find("Connection reset by peer"), std::string::npos) << result;
+  EXPECT_TRUE(std::all_of(result.begin(), result.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  })) << result;
+}
+
 // A listener whose accept queue is full drops the SYN: the connect limit ends the wait, long
 // before the total limit would.
 TEST(Failures, ConnectHitsTheConnectLimit) {
@@ -664,6 +694,63 @@ TEST(Failures, ProxiesInTheEnvironmentAreIgnored) {
   }
   EXPECT_EQ(result, Body("direct"));
   EXPECT_EQ(proxy.Connections(), 0u);
+}
+
+// The texts of the errors the README names, and of some it does not, as the table that picks a
+// failure's text gives them; written out, so that a run in another language's session catches a
+// text taken in that language.
+struct SocketFailureCase {
+  const char* name;
+  CURLcode code;
+  long osError;
+  std::string text;
+};
+void PrintTo(const SocketFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class SocketFailures : public testing::TestWithParam<SocketFailureCase> {};
+
+TEST_P(SocketFailures, CarryTheEnglishText) {
+  TransferResult result;
+  result.code = GetParam().code;
+  result.osError = GetParam().osError;
+  try {
+    ThrowIfFailed(result);
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.text(), GetParam().text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, SocketFailures,
+    testing::Values(SocketFailureCase{"Refused", CURLE_COULDNT_CONNECT, ECONNREFUSED,
+                                      "Socket Error # 111\r\nConnection refused"},
+                    SocketFailureCase{"Unreachable", CURLE_COULDNT_CONNECT, ENETUNREACH,
+                                      "Socket Error # 101\r\nNetwork is unreachable"},
+                    SocketFailureCase{"NoRoute", CURLE_COULDNT_CONNECT, EHOSTUNREACH,
+                                      "Socket Error # 113\r\nNo route to host"},
+                    SocketFailureCase{"Reset", CURLE_RECV_ERROR, ECONNRESET,
+                                      "Socket Error # 104\r\nConnection reset by peer"},
+                    SocketFailureCase{"BrokenPipe", CURLE_SEND_ERROR, EPIPE,
+                                      "Socket Error # 32\r\nBroken pipe"},
+                    SocketFailureCase{"TimedOut", CURLE_OPERATION_TIMEDOUT, 0,
+                                      "Socket Error # 110\r\nConnection timed out"},
+                    // Not named in the README: the C library's text in the C locale.
+                    SocketFailureCase{"Unnamed", CURLE_COULDNT_CONNECT, EACCES,
+                                      "Socket Error # 13\r\nPermission denied"},
+                    SocketFailureCase{"Unknown", CURLE_RECV_ERROR, 4000,
+                                      "Socket Error # 4000\r\nUnknown error 4000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResolverFailures, CarryTheEnglishText) {
+  for (const auto& [code, text] : std::vector<std::pair<int, std::string>>{
+           {EAI_NONAME, "Name or service not known"},
+           {EAI_AGAIN, "Temporary failure in name resolution"},
+           // Not named in the README: the resolver's text in the C locale.
+           {EAI_FAIL, "Non-recoverable failure in name resolution"},
+           {EAI_MEMORY, "Memory allocation failure"}}) {
+    EXPECT_EQ(ResolverErrorText(code), text) << code;
+  }
 }
 
 // An option this libcurl does not know, or a value it refuses, fails loudly with the option.

@@ -14,11 +14,15 @@ std::string AllByteValues();
 
 // A loopback port that was free a moment ago and has no listener now: connecting is refused.
 unsigned short RefusedPort();
-// The failure text for a host that does not resolve, from this system's resolver:
-// "Socket Error # <code>\r\n<text>", or "<host> resolved" when it does.
+// The failure text for a host that does not resolve, for the code this system's resolver gives:
+// "Socket Error # -2\r\nName or service not known" (or -3, "Temporary failure in name
+// resolution", with no name server in reach), or "<host> resolved" when it does.
 std::string ResolverText(const std::string& host);
+// True when connecting to this IPv4 address fails at once with "Network is unreachable" (so it
+// does on a loopback-only network).
+bool NetworkUnreachable(const char* address);
 // What a plain libcurl transfer to this address reports (its error buffer), or
-// "libcurl succeeded".
+// "libcurl succeeded"; in the C locale, whatever the test's.
 std::string LibcurlText(const std::string& address);
 
 }  // namespace zorvane::test
