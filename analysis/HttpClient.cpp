@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <string_view>
@@ -38,19 +39,28 @@ milliseconds Left(Clock::time_point deadline) {
 }
 
 // The head's lines in the order they go out (an empty Host: first switches curl's own Host line
-// off). Counted before anything is looked up or sent: a head libcurl could not build fails here.
-CurlPtr<curl_slist> RequestHead(const http::Target& target, const std::string& requestTarget) {
-  const std::string lines[] = {
-      "Content-Type: text/html", "Host:", "Host: " + target.host + ':' + target.port,
-      "Accept: text/html, */*", "User-Agent: Mozilla/3.0 (compatible; Indy Library)"};
+// off).
+std::array<std::string, 5> HeadLines(const std::string& hostPort) {
+  return {"Content-Type: text/html", "Host:", "Host: " + hostPort, "Accept: text/html, */*",
+          "User-Agent: Mozilla/3.0 (compatible; Indy Library)"};
+}
+
+// Throws the request's own failure for a head libcurl could not build.
+void CheckHeadSize(const std::string& requestTarget, const std::string& hostPort) {
   std::size_t headSize = std::string_view("GET ").size() + requestTarget.size() +
                          std::string_view(" HTTP/1.1\r\n").size() + std::string_view("\r\n").size();
-  for (const std::string& line : lines) {
+  for (const std::string& line : HeadLines(hostPort)) {
     if (line != "Host:") headSize += line.size() + 2;
   }
   if (headSize > kLongestRequestHead) throw Failure(kAddressTooLong);
+}
+
+// The head's lines, counted before anything is looked up or sent.
+CurlPtr<curl_slist> RequestHead(const http::Target& target, const std::string& requestTarget) {
+  const std::string hostPort = target.host + ':' + target.port;
+  CheckHeadSize(requestTarget, hostPort);
   CurlPtr<curl_slist> headers;
-  for (const std::string& line : lines) {
+  for (const std::string& line : HeadLines(hostPort)) {
     curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
     if (!longer) throw Failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
     headers.release();
@@ -213,6 +223,9 @@ std::string HttpClient::Get(const std::string& address) {
   const auto deadline = Clock::now() + settings_.totalTimeout;
   std::string current = address;
   for (int redirects = 0;; ++redirects) {
+    // Its head, as far as it is known before the address is parsed: curl_url takes no address
+    // of more than 8,000,000 bytes, a head far beyond the longest libcurl builds.
+    CheckHeadSize(http::RequestTarget(current), {});
     HandleState::Response& response =
         state_->Hop(http::ParseTarget(current), settings_.connectTimeout, deadline);
     if (HandleRedirects && !response.location.empty()) {

@@ -164,6 +164,12 @@ TEST(RequestBytes, LongestAddressGoesOutAndOneByteMoreIsRefused) {
 
   EXPECT_EQ(Fetch(settings, server.Address(longest + "b")),
             "failure: Address too long for a request");
+  // Past the 8,000,000 bytes that curl_url takes at all, and just short of them.
+  for (const std::size_t size : {std::size_t{8'000'001}, std::size_t{7'999'000}}) {
+    EXPECT_EQ(Fetch(settings, server.Address("/" + std::string(size, 'a'))),
+              "failure: Address too long for a request")
+        << size;
+  }
   EXPECT_EQ(server.Connections(), 0u);
   EXPECT_EQ(Fetch(settings, server.Address(longest)), Body("x"));
   ASSERT_EQ(server.Requests().size(), 1u);

@@ -121,6 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         // libcurl builds no request head of 1 MiB or more: the run fails before anything is sent.
         HostileCase{"OneMegabyteId", "http://h/p_" + Repeat("A%", 512 * 1024) + ".SWF", "",
                     "Address too long for a request"},
+        // A paste longer than any address libcurl parses is still an address too long.
+        HostileCase{"EightMegabyteId", "http://h/p_" + Repeat("A", 8'000'001) + ".swf", "",
+                    "Address too long for a request"},
         HostileCase{"OneMegabyteBeforeTheId", "http://h/" + Repeat("Q", 1 << 20) + "/p_Id.swf",
                     "id"},
         HostileCase{"EmptyIdAfterPrefix", "p_.swf", ""}, HostileCase{"SwfAlone", ".swf", ""},
