@@ -42,7 +42,8 @@ function(zorvane_add_qt_tests)
   endif()
 
   set(set_properties "  set_tests_properties(\"\${name}\" PROPERTIES ${properties})\n")
-  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_qt_tests.cmake")
+  # One script a registration: a program may be registered twice (another prefix, environment).
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_${prefix}qt_tests.cmake")
   file(GENERATE OUTPUT "${script}" CONTENT "\
 set(exe [==[$<TARGET_FILE:${target}>]==])
 set(prefix [==[${prefix}]==])

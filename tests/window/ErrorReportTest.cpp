@@ -1,18 +1,22 @@
-// The error report and the notices as boxes: the full stop the report adds, a failure from any
-// event handler, Ctrl+C on a box, the start-up failure report.
+// The error report and the notices as boxes: the full stop the report adds, the texts of failures
+// below HTTP as a run meets them, a failure from any event handler, Ctrl+C on a box, the start-up
+// failure report.
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
+#include <chrono>
 #include <string>
 
 #include "Application.h"
 #include "BoxCloser.h"
 #include "Failure.h"
 #include "HandlerBoundary.h"
+#include "HttpReplies.h"
 #include "MessageBoxes.h"
 #include "RunTexts.h"
 #include "TMemo.h"
+#include "Unit1ForTests.h"
 #include "WindowFixture.h"
 #include "WindowTexts.h"
 
@@ -26,6 +30,8 @@ class ErrorReportTest : public WindowTest {
  private slots:
   void errorReportFullStop_data();
   void errorReportFullStop();
+  void socketFailuresReportEnglishTexts_data();
+  void socketFailuresReportEnglishTexts();
   void failureFromEventHandlerIsReported();
   void boxesCopyOnCtrlC_data();
   void boxesCopyOnCtrlC();
@@ -60,6 +66,59 @@ void ErrorReportTest::errorReportFullStop() {
   QCOMPARE(boxes.Seen().size(), 1);
   QCOMPARE(boxes.Seen().front().text, shown);
   QCOMPARE(boxes.Seen().front().caption, QStringLiteral("Zorvane"));
+}
+
+void ErrorReportTest::socketFailuresReportEnglishTexts_data() {
+  QTest::addColumn<QString>("failure");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("refused") << "refused"
+                           << "Socket Error # 111\r\nConnection refused.";
+  QTest::newRow("reset") << "reset"
+                         << "Socket Error # 104\r\nConnection reset by peer.";
+  QTest::newRow("timed out") << "timed out"
+                             << "Socket Error # 110\r\nConnection timed out.";
+  QTest::newRow("unreachable") << "unreachable"
+                               << "Socket Error # 101\r\nNetwork is unreachable.";
+  // The resolver's code depends on whether a name server is in reach: -2, or -3 without one.
+  QTest::newRow("name does not resolve") << "unresolvable"
+                                         << "";
+}
+
+// Failures below HTTP as a run meets them, and the texts the report shows for them: the README's,
+// in any locale (the system's own would be the desktop's language, and no code page 936 text).
+void ErrorReportTest::socketFailuresReportEnglishTexts() {
+  using namespace std::chrono_literals;
+  QFETCH(QString, failure);
+  QFETCH(QString, shown);
+  constexpr char kNowhere[] = "192.0.2.1";  // TEST-NET-1: routed nowhere on purpose
+  zorvane::RequestSettings settings;
+  settings.host = "127.0.0.1";
+  settings.connectTimeout = 5s;
+  settings.idleTimeout = 1s;
+  settings.totalTimeout = 10s;
+  if (failure == "refused") {
+    settings.port = RefusedPort();
+  } else if (failure == "unreachable") {
+    if (!NetworkUnreachable(kNowhere)) QSKIP("a route to 192.0.2.1 here (run it loopback-only)");
+    settings.host = kNowhere;
+    settings.port = 9;
+  } else if (failure == "unresolvable") {
+    settings.host = "no-such-host.zorvane.invalid";
+    settings.port = 80;
+    const std::string expected = ResolverText(settings.host);
+    QVERIFY2(expected.starts_with("Socket Error # -"), expected.c_str());
+    shown = QString::fromStdString(expected) + '.';
+  } else {
+    server_ = std::make_unique<ScriptedServer>(std::vector<Exchange>{
+        failure == "reset" ? Exchange().Reset() : Exchange().Pause(10s).Send(Ok("late"))});
+    settings.port = server_->port();
+  }
+  zorvane::SetRequestSettings(*form_, settings);
+  BoxCloser boxes;
+  Run("http://h/p_a.swf");
+  QCOMPARE(boxes.Seen().size(), 1);
+  QCOMPARE(boxes.Seen().front().caption, QStringLiteral("Zorvane"));
+  QCOMPARE(boxes.Seen().front().text, shown);
 }
 
 // A failure thrown from any event handler, outside the run's slot, reaches the same report.

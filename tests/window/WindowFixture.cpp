@@ -25,10 +25,6 @@ QString Ungbk(std::string_view bytes) {
   return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-std::string Ok(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
 std::string SongTitle() { return std::string(kSongSectionTitle) + "\r\n"; }
 std::string PictureTitle() { return std::string(kPictureSectionTitle) + "\r\n"; }
 std::string AlbumPane() {

@@ -9,13 +9,16 @@
 #include <QPushButton>
 #include <QString>
 #include <QTest>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Application.h"
+#include "HttpReplies.h"
 #include "ScriptedServer.h"
+#include "SessionLocale.h"
 #include "Unit1.h"
 
 namespace zorvane::test {
@@ -23,9 +26,6 @@ namespace zorvane::test {
 // Test data is written readable and turned into code page 936 here, with Qt's codec directly.
 std::string Gbk(const QString& text);
 QString Ungbk(std::string_view bytes);
-
-// A whole 200 reply with body.
-std::string Ok(const std::string& body);
 
 // A reply in the site's shape: one song, two pictures (one with blanks round it, one Chinese).
 inline const std::string kSong = "http://127.0.0.1:1/song.mp3";
@@ -63,9 +63,16 @@ class WindowTest : public QObject {
 }  // namespace zorvane::test
 
 // The main() of a window test program: the application object, then the test class's functions.
-#define ZORVANE_WINDOW_TEST_MAIN(TestClass)     \
-  int main(int argc, char** argv) {             \
-    zorvane::TApplication application(argv[0]); \
-    TestClass test;                             \
-    return QTest::qExec(&test, argc, argv);     \
+// In a second run as on another language's desktop (SessionLocale.h), the session first; the
+// functions are skipped where it cannot be had.
+#define ZORVANE_WINDOW_TEST_MAIN(TestClass)                                              \
+  int main(int argc, char** argv) {                                                      \
+    zorvane::test::EnterSession();                                                       \
+    zorvane::TApplication application(argv[0]);                                          \
+    if (const std::string missing = zorvane::test::SessionMissing(); !missing.empty()) { \
+      std::printf("SKIP   : %s\n", missing.c_str());                                     \
+      return 0;                                                                          \
+    }                                                                                    \
+    TestClass test;                                                                      \
+    return QTest::qExec(&test, argc, argv);                                              \
   }
