@@ -70,14 +70,26 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZORVANE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so the linker never sees them: the media framework's HTTP source, decoders
-# and PulseAudio sink, the Song-style CJK fonts of the window and the serif face of its Latin
-# text, Qt's Chinese translations and its platform plugins (X11's, and Wayland's for a Wayland
-# session: without it Qt falls back to X11 through Xwayland).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, \
-fonts-arphic-uming, fonts-noto-cjk, fonts-liberation2, qt6-translations-l10n, qt6-qpa-plugins, \
-qt6-wayland")
+# The run list of scripts/packages.txt, as the building release names it. dpkg-shlibdeps finds
+# the libraries the program links (the names starting with "lib"), with their versions; the rest
+# are loaded at run time, so the linker never sees them (the media framework's plug-ins, the
+# fonts, Qt's translations and platform plugins), and are named here.
+set(_zorvane_package_list "${PROJECT_SOURCE_DIR}/scripts/packages.txt")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_zorvane_package_list}")
+execute_process(
+  COMMAND "${PROJECT_SOURCE_DIR}/scripts/package-names" run
+  OUTPUT_VARIABLE _zorvane_run_list
+  ERROR_VARIABLE _zorvane_run_list_error
+  RESULT_VARIABLE _zorvane_run_list_rc)
+if(NOT _zorvane_run_list_rc EQUAL 0)
+  # The program still builds and installs; a package without its Depends would not play.
+  message(WARNING "No Debian package from this build: ${_zorvane_run_list_error}")
+  return()
+endif()
+string(REGEX REPLACE "\n$" "" _zorvane_run_list "${_zorvane_run_list}")
+string(REPLACE "\n" ";" _zorvane_run_list "${_zorvane_run_list}")
+list(FILTER _zorvane_run_list EXCLUDE REGEX "^lib")
+list(JOIN _zorvane_run_list ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 
 include(CPack)

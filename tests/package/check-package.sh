@@ -50,9 +50,10 @@ field Maintainer | grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || fail "malformed Ma
 
 # Every alternative of every Depends entry, one package name a line.
 field Depends | tr ',|' '\n\n' | sed -E 's/^ +//; s/[ :(].*//' | sed '/^$/d' | sort -u >"$scratch/depends"
-for package in gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio \
-  fonts-arphic-uming fonts-noto-cjk fonts-liberation2 qt6-translations-l10n qt6-qpa-plugins \
-  qt6-wayland; do
+# Every name of the run list, as this release names it: the libraries through dpkg-shlibdeps,
+# so a library's name in the list that is not its real package's shows here.
+run_list=$("$source/scripts/package-names" run) || fail "no run list for this release"
+for package in $run_list; do
   grep -qx "$package" "$scratch/depends" || fail "Depends lacks $package: $(field Depends)"
 done
 

@@ -186,7 +186,7 @@ TEST_P(FaultMatrix, RunEndsCleanly) {
 }
 
 std::string Chunk(const std::string& bytes, const std::string& extension = "") {
-  char size[16];
+  char size[2 * sizeof(std::size_t) + 1];  // every hex digit a size can have, and the NUL
   std::snprintf(size, sizeof size, "%zX", bytes.size());
   return size + extension + "\r\n" + bytes + "\r\n";
 }

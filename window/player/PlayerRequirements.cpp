@@ -17,10 +17,10 @@ namespace zorvane {
 
 namespace {
 
+// The Debian packages that hold the elements (a test asks dpkg on each release). -good holds the
+// PulseAudio sink too: gstreamer1.0-pulseaudio is an empty package that depends on it.
 constexpr char kBase[] = "gstreamer1.0-plugins-base";
 constexpr char kGood[] = "gstreamer1.0-plugins-good";
-// On Debian 12 the sink is in -good and this package only pulls that in; on 13 it holds it.
-constexpr char kPulse[] = "gstreamer1.0-pulseaudio";
 
 // The bus watch is a GLib source on the default main context: only a GLib event loop runs it.
 bool QtLoopRunsGLib() {
@@ -55,7 +55,7 @@ const std::vector<RequiredElement>& RequiredElements() {
       {"playbin", kBase},        {"audioconvert", kBase}, {"audioresample", kBase},
       {"volume", kBase},         {"souphttpsrc", kGood},  {"mpegaudioparse", kGood},
       {"mpg123audiodec", kGood}, {"id3demux", kGood},     {"wavparse", kGood},
-      {"pulsesink", kPulse},
+      {"pulsesink", kGood},
   };
   return elements;
 }

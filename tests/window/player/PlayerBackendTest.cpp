@@ -1,19 +1,26 @@
 // The player's start-up check. With one GStreamer plug-in left out of the plug-in folder this
 // test builds for itself, or without Qt's GLib event loop, the pane is made (it needs no
 // GStreamer) but its player is not: a Failure that names what is missing and the Debian package
-// that holds it, no crash. The case comes from the environment (one ctest entry per case):
+// that holds it, no crash. And the package named for each element is the one that installed its
+// plug-in on this system, as dpkg says. The case comes from the environment (one ctest entry per
+// case):
 //   ZORVANE_LEAVE_OUT  a plug-in file of GStreamer's folder to leave out (none: all are there)
 //   ZORVANE_EXPECT     texts the failure must hold, separated by '|'
 //   ZORVANE_NOT        texts it must not hold (elements that are installed), separated by '|'
+#include <gst/gst.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "Failure.h"
+#include "GstOwned.h"
 #include "MediaPlayerPane.h"
+#include "PlayerRequirements.h"
 
 using namespace zorvane;
 
@@ -68,6 +75,26 @@ class PlayerBackendTest : public QObject {
       for (const QString& absent : Listed("ZORVANE_NOT")) {
         QVERIFY2(!text.contains(absent), qPrintable(absent));
       }
+    }
+  }
+
+  void eachElementIsInThePackageNamed() {
+    gst_init(nullptr, nullptr);
+    for (const RequiredElement& required : RequiredElements()) {
+      GstOwned<GstElementFactory> factory(gst_element_factory_find(required.element));
+      QVERIFY2(factory != nullptr, required.element);
+      GstOwned<GstPlugin> plugin(gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(factory.get())));
+      QVERIFY2(plugin != nullptr, required.element);
+      const QString file = QString::fromLocal8Bit(gst_plugin_get_filename(plugin.get()));
+      QProcess dpkg;
+      dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-S"), file});
+      QVERIFY(dpkg.waitForFinished(30000));
+      QVERIFY2(dpkg.exitCode() == 0, qPrintable(file + QStringLiteral(": no package owns it")));
+      // "package:arch: path", or "package: path"
+      const QString owner = QString::fromLocal8Bit(dpkg.readAllStandardOutput()).section(':', 0, 0);
+      QVERIFY2(owner == QLatin1String(required.package),
+               qPrintable(QStringLiteral("%1 (%2) is in %3, the report names %4")
+                              .arg(required.element, file, owner, required.package)));
     }
   }
 };
