@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -85,7 +86,9 @@ class PlayerBackendTest : public QObject {
       QVERIFY2(factory != nullptr, required.element);
       GstOwned<GstPlugin> plugin(gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(factory.get())));
       QVERIFY2(plugin != nullptr, required.element);
-      const QString file = QString::fromLocal8Bit(gst_plugin_get_filename(plugin.get()));
+      // dpkg knows the file by its path under /usr, not by a merged /usr's /lib link.
+      const QString file = QFileInfo(QString::fromLocal8Bit(gst_plugin_get_filename(plugin.get())))
+                               .canonicalFilePath();
       QProcess dpkg;
       dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-S"), file});
       QVERIFY(dpkg.waitForFinished(30000));
