@@ -2,7 +2,8 @@
 # Uses the real zorvane binary as a person would, from outside, against the stand-in site: types
 # the demo album's address, presses the run button, reads the results pane back through the
 # clipboard, hears the song on the null sink's monitor, meets both notices and the error report
-# of a 404, runs again after it, and closes the window through the window manager.
+# of a 404, runs again after it, meets the error report of a refused connection once the site is
+# gone, and closes the window through the window manager.
 # Runs inside a desktop of its own (scripts/with-desktop): DISPLAY, openbox, PulseAudio test_sink.
 #   demo-run.sh ZORVANE ZORVANE_SITE WORK_DIR PUBLISHER_URL PLAYDATA_PORT
 set -euo pipefail
@@ -187,6 +188,13 @@ type_address "$origin/album/p_moved.swf"
 click_button
 expect_results expected-demo.txt "the run after the error report"
 grep -qx 'GET /photo2video/_.php?a=play&id=moved 302' site.log || fail "no play-data request for moved"
+
+# --- the site gone: the error report of a refused connection, its text exactly ----------------
+stop_pids "${site_pids[@]}"
+site_pids=()
+type_address "$origin/album/p_demo.swf"
+expect_box "Zorvane" "Zorvane" $'Socket Error # 111\r' "Connection refused."
+expect_results header.txt "the refused connection (header only)"
 
 # --- close through the window manager ---------------------------------------------------------
 xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
