@@ -29,6 +29,8 @@ inline const QString kAddressNoHost = QStringLiteral("网址里没有主机");
 // %1: the scheme of the address the song's server redirected to
 inline const QString kRedirectNotWeb =
     QStringLiteral("服务器转向的地址不是 http 或 https 网址（%1:）");
+// When the HTTP source stopped following the song's redirects (a loop, or too long a chain)
+inline const QString kTooManyRedirects = QStringLiteral("服务器转向的次数过多");
 // When the pipeline does not start and no element said why.
 inline const QString kCannotStart = QStringLiteral("GStreamer 无法开始播放");
 // When the media framework's reason is empty.

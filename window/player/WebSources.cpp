@@ -34,10 +34,13 @@ QString RefusedRedirect(GstMessage* message, const QUrl& from) {
   const GstStructure* headers = gst_message_get_structure(message);
   guint status = 0;
   if (headers == nullptr || !gst_structure_has_name(headers, "http-headers") ||
-      !gst_structure_get_uint(headers, "http-status-code", &status) || status < 300 ||
-      status > 399) {
+      !gst_structure_get_uint(headers, "http-status-code", &status)) {
     return {};
   }
+  // libsoup 2's own status for a chain of redirects it stopped following.
+  constexpr guint kSoupTooManyRedirects = 10;
+  if (status == kSoupTooManyRedirects) return kTooManyRedirects;
+  if (status < 300 || status > 399) return {};
   GstStructure* response = nullptr;
   if (!gst_structure_get(headers, "response-headers", GST_TYPE_STRUCTURE, &response, nullptr) ||
       response == nullptr) {
@@ -53,8 +56,12 @@ QString RefusedRedirect(GstMessage* message, const QUrl& from) {
   gst_structure_free(response);
   if (location.isEmpty()) return {};
   const QUrl target = from.resolved(QUrl(location, QUrl::TolerantMode));
-  if (IsWebScheme(target.scheme())) return {};
-  return kRedirectNotWeb.arg(target.scheme());
+  if (!IsWebScheme(target.scheme())) return kRedirectNotWeb.arg(target.scheme());
+  // libsoup follows these to a web address; one that reaches here as the answer is where
+  // libsoup 3 stopped following them.
+  const bool followed =
+      status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+  return followed ? kTooManyRedirects : QString();
 }
 
 void RemoveNonWebSources() {

@@ -15,8 +15,11 @@ namespace zorvane {
 bool IsWebScheme(const QString& scheme);  // http or https, in any case
 
 // When message is the HTTP source's report of a redirect (its "http-headers" with a 3xx status)
-// whose Location, taken relative to from, is no web address: why the song ends. Else empty.
-// libsoup does not follow such a redirect; this gives the reason in place of its "Found".
+// whose Location, taken relative to from, is no web address: why the song ends. libsoup does not
+// follow such a redirect; this gives the reason in place of its "Found". The same for a redirect
+// that libsoup stopped following, after twenty in a row: libsoup 2 reports its own status for
+// that (the pipeline then fails with "Internal data stream error."), libsoup 3 the last redirect
+// itself (then "Found"). Else empty.
 QString RefusedRedirect(GstMessage* message, const QUrl& from);
 
 // Removes those elements from GStreamer's registry (of this process only; the registry's file

@@ -35,6 +35,7 @@ const QString kPlaying = QStringLiteral("正在播放");
 const QString kBuffering = QStringLiteral("正在缓冲");
 const QString kNotWeb = kCannotPlay + QStringLiteral("只播放 http 和 https 网址");
 const QString kRedirected = kCannotPlay + QStringLiteral("服务器转向的地址不是 http 或 https 网址");
+const QString kLoop = kCannotPlay + QStringLiteral("服务器转向的次数过多");
 
 // What the process's open descriptors name under folder.
 QStringList OpenUnder(const QString& folder) {
@@ -275,27 +276,40 @@ void PlayerAddressTest::refusedAddressDoesNotStick() {
 
 void PlayerAddressTest::redirectsStayOnTheWeb_data() {
   QTest::addColumn<QString>("location");
-  QTest::addColumn<QString>("target");  // the request the redirect leads to; empty: none
+  QTest::addColumn<QStringList>("targets");  // the requests the redirect leads to
+  QTest::addColumn<QString>("status");
   for (const char* which : {"file", "FIFO", "udp", "rtsp", "fd"}) {
-    QTest::newRow(which) << Hostile(QString::fromLatin1(which)) << "";
+    QTest::newRow(which) << Hostile(QString::fromLatin1(which)) << QStringList() << kRedirected;
   }
   // A whole song would make the header too long for the HTTP source.
-  QTest::newRow("data") << QStringLiteral("data:audio/wav;base64,UklGRiQAAABXQVZF") << "";
-  QTest::newRow("web") << QString::fromStdString(server_->Url("/guess.wav")) << "/guess.wav";
+  QTest::newRow("data") << QStringLiteral("data:audio/wav;base64,UklGRiQAAABXQVZF") << QStringList()
+                        << kRedirected;
+  QTest::newRow("web") << QString::fromStdString(server_->Url("/guess.wav"))
+                       << QStringList{"/guess.wav"} << kPlaying;
+  // Redirect after redirect, as far as the HTTP source follows them, and one that leads back to
+  // itself: the reason names the redirects.
+  QStringList hops;
+  for (int hop = 1; hop <= 4; ++hop) {
+    const std::string path = "/hop" + std::to_string(hop) + ".wav";
+    server_->Redirect(path, hop < 4 ? "/hop" + std::to_string(hop + 1) + ".wav" : "/guess.wav");
+    hops << QString::fromStdString(path);
+  }
+  QTest::newRow("hops") << QStringLiteral("/hop1.wav") << hops + QStringList{"/guess.wav"}
+                        << kPlaying;
+  QTest::newRow("loop") << QStringLiteral("/moved/loop.wav") << QStringList() << kLoop;
 }
 
 // The song's server redirects it: to another web address it plays, elsewhere it ends the song
 // with the status text's reason, and nothing is opened.
 void PlayerAddressTest::redirectsStayOnTheWeb() {
   QFETCH(QString, location);
-  QFETCH(QString, target);
+  QFETCH(QStringList, targets);
+  QFETCH(QString, status);
   const std::string path = "/moved/" + std::string(QTest::currentDataTag()) + ".wav";
   server_->Redirect(path, location.toStdString());
-  // The redirect's own request is seen, then the one it leads to.
-  QStringList requests{QString::fromStdString(path)};
-  if (!target.isEmpty()) requests << target;
-  CheckAddress(QString::fromStdString(server_->Url(path)), requests,
-               target.isEmpty() ? kRedirected : kPlaying);
+  // The redirect's own request is seen, then those it leads to.
+  CheckAddress(QString::fromStdString(server_->Url(path)),
+               QStringList{QString::fromStdString(path)} + targets, status);
 }
 
 void PlayerAddressTest::nothingReadsOtherAddresses_data() {
