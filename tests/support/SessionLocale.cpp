@@ -15,6 +15,8 @@ const char* Session() {
 
 }  // namespace
 
+bool InSession() { return Session() != nullptr; }
+
 void EnterSession() {
   const char* session = Session();
   if (session == nullptr) return;

@@ -11,6 +11,9 @@ namespace zorvane::test {
 // desktops set it), and no LC_ variable of the machine's above them. Otherwise nothing.
 void EnterSession();
 
+// True in such a second run.
+bool InSession();
+
 // Empty when the run is no such second run, or when the C library speaks the session's language
 // here (after setlocale(LC_ALL, ""), which the program's Qt makes at start-up); otherwise why not
 // (the locale not generated, its translations not installed): the run would prove nothing and

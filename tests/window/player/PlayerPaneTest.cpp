@@ -18,12 +18,15 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "MediaPlayerPane.h"
 #include "MediaPlayerPaneForTests.h"
 #include "Playbin.h"
 #include "PlayerControls.h"
+#include "SessionLocale.h"
 #include "SinkRecording.h"
 #include "ToneFiles.h"
 #include "ToneServer.h"
@@ -681,6 +684,15 @@ void PlayerPaneTest::unplayableAddressShowsStatus() {
   QCOMPARE(status->text(), pane_->statusText());
   QCOMPARE(status->textFormat(), Qt::PlainText);
   qInfo("status: %s", qPrintable(pane_->statusText()));
+  // GStreamer's reason is Unicode from UTF-8: never a byte it could not read.
+  QVERIFY2(!pane_->statusText().contains(QChar(0xFFFD)), qPrintable(pane_->statusText()));
+  if (zorvane::test::InSession() && what == QLatin1String("refused")) {
+    // GStreamer's own reason follows the desktop's language (the server's 404 reason does not).
+    const QString why = pane_->statusText().mid(kCannotPlay.size());
+    QVERIFY2(std::any_of(why.begin(), why.end(),
+                         [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }),
+             qPrintable(why));
+  }
   if (what == QLatin1String("markup")) {
     // The library's message carries the server's words; they are shown as they are.
     QVERIFY2(pane_->statusText().contains(QString::fromLatin1(reason)),
@@ -746,7 +758,12 @@ void PlayerPaneTest::invalidBytesBecomeReplacementCharacters() {
 }
 
 int main(int argc, char** argv) {
+  zorvane::test::EnterSession();
   QApplication app(argc, argv);
+  if (const std::string missing = zorvane::test::SessionMissing(); !missing.empty()) {
+    std::printf("SKIP   : %s\n", missing.c_str());
+    return 0;
+  }
   PlayerPaneTest test;
   return QTest::qExec(&test, argc, argv);
 }
