@@ -394,13 +394,14 @@ TEST(Redirects, ToOtherSchemesOrBadAddressesFailWithLibcurlsText) {
   const CURLUcode badHost = curl_url_set(url, CURLUPART_URL, "http://[::1/x", 0);
   curl_url_cleanup(url);
   ASSERT_NE(badHost, CURLUE_OK);
-  // libcurl 7.88 (Debian 12) and 8.14 (Debian 13) word the refused scheme differently.
+  // libcurl 7.88 (Debian 12), 8.14 (Debian 13) and 8.22 (testing) word the refused scheme
+  // differently.
   using Texts = std::vector<std::string>;
   for (const auto& [location, expected] :
        {std::pair<std::string, Texts>{
             "ftp://127.0.0.1/file",
             {"failure: Protocol \"ftp\" not supported or disabled in libcurl",
-             "failure: Protocol \"ftp\" disabled"}},
+             "failure: Protocol \"ftp\" disabled", "failure: Protocol \"ftp\" is disabled"}},
         std::pair<std::string, Texts>{"http://[::1/x",
                                       {"failure: " + std::string(curl_url_strerror(badHost))}}}) {
     SCOPED_TRACE(location);

@@ -79,7 +79,8 @@ until window_shown; do
   sleep 0.1
 done
 plugins=$(grep -o 'libq[a-z0-9-]*\.so' "/proc/$zorvane_pid/maps" | sort -u | tr '\n' ' ')
-case $plugins in *libqwayland-*) ;; *) fail "no Qt wayland platform plugin loaded: $plugins" ;; esac
+# Qt up to 6.8 has two (libqwayland-generic.so, libqwayland-egl.so); 6.11 one, libqwayland.so.
+case $plugins in *libqwayland-* | *libqwayland.so*) ;; *) fail "no Qt wayland platform plugin loaded: $plugins" ;; esac
 case $plugins in *libqxcb*) fail "the X11 platform plugin is loaded: $plugins" ;; esac
 
 # --- paste the address, press 确定 ---------------------------------------------------------------

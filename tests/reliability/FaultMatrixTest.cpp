@@ -271,13 +271,15 @@ INSTANTIATE_TEST_SUITE_P(
                   .b = {Redirect("302 Found", "next?id=7"), Reply(Ok(kAlbum))},
                   .pathOnB = "/dir/next?id=7"}),
         // A lone CR inside the Location cannot start a header line of the next request: the
-        // address is refused (curl_url's text) and the other host is never asked.
+        // address is refused (curl_url's text), or the reply with it, and the other host is
+        // never asked.
         FaultCase{.name = "LocationWithALoneCr",
                   .a = {Redirect("302 Found", "http://127.0.0.2:{B}/next\rX-Injected: 1")},
                   .b = {Reply(Ok(kAlbum))},
-                  // libcurl 7.88 calls the CR a bad path, 8.14 malformed input.
+                  // libcurl 7.88 calls the CR a bad path, 8.14 malformed input; 8.22 refuses
+                  // the header line itself.
                   .failure = {curl_url_strerror(CURLUE_BAD_PATH),
-                              curl_url_strerror(CURLUE_MALFORMED_INPUT)}},
+                              curl_url_strerror(CURLUE_MALFORMED_INPUT), "Invalid HTTP response"}},
         FaultCase{.name = "RedirectToHttps",
                   .a = {Redirect("302 Found", "https://127.0.0.2:{B}/s")},
                   .b = Repeat(Exchange().NoRead().Send("HTTP/1.1 200 OK\r\n\r\n"), 2),
