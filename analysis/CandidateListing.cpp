@@ -3,8 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "CandidateListingForTests.h"
-
 namespace zorvane::scan {
 namespace {
 
@@ -27,31 +25,31 @@ std::vector<Named> Runnable() {
   return listings;
 }
 
-Named chosen = Runnable().front();  // picked at start
+// The one in use: the widest, picked on first use.
+Named& Chosen() {
+  static Named chosen = Runnable().front();
+  return chosen;
+}
 
 }  // namespace
 
-CandidateListing ChosenCandidateListing() { return chosen.listing; }
-
-}  // namespace zorvane::scan
-
-namespace zorvane::testing {
+CandidateListing ChosenCandidateListing() { return Chosen().listing; }
 
 std::vector<std::string_view> CandidateListings() {
   std::vector<std::string_view> names;
-  for (const auto& listing : scan::Runnable()) names.push_back(listing.name);
+  for (const auto& listing : Runnable()) names.push_back(listing.name);
   return names;
 }
 
 std::string_view UseCandidateListing(std::string_view name) {
-  const std::string_view before = scan::chosen.name;
-  for (const auto& listing : scan::Runnable()) {
+  const std::string_view before = Chosen().name;
+  for (const auto& listing : Runnable()) {
     if (listing.name == name) {
-      scan::chosen = listing;
+      Chosen() = listing;
       return before;
     }
   }
   throw std::invalid_argument("no candidate listing " + std::string(name) + " here");
 }
 
-}  // namespace zorvane::testing
+}  // namespace zorvane::scan

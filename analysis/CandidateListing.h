@@ -1,12 +1,15 @@
 #pragma once
 // The places in a window of a reply where one of two markers may start, listed with the widest
 // vector instructions this processor has. One listing per instruction set, each in its own file
-// compiled for that set (CandidateListingSse2.cpp, CandidateListingAvx2.cpp); the choice between
-// them is made once, at start. Nothing here may be an inline function: the AVX2 file includes
-// this header, and an inline function compiled there could be the copy that the linker keeps.
+// compiled for that set (CandidateListingSse2.cpp, CandidateListingAvx2.cpp); the widest this
+// processor runs is picked on first use. Nothing here may be an inline function: the AVX2 file
+// includes this header, and an inline function compiled there could be the copy that the linker
+// keeps.
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace zorvane::scan {
 
@@ -36,7 +39,15 @@ std::size_t ListCandidatesAvx2(const char* text, std::size_t size, std::size_t w
                                std::uint32_t* places);
 #endif
 
-// The listing picked at start for this processor.
+// The listing the scan runs with: the widest this processor runs, picked on the first call,
+// unless UseCandidateListing has named another since.
 CandidateListing ChosenCandidateListing();
+
+// The names of the listings of this build that this processor runs, widest first ("avx2",
+// "sse2"): for the tests and the fuzzer, which run the scan with each in turn.
+std::vector<std::string_view> CandidateListings();
+// The scan runs with the named listing (one of CandidateListings()) from now on; returns the name
+// of the one it ran with before. Throws std::invalid_argument for a name not among them.
+std::string_view UseCandidateListing(std::string_view name);
 
 }  // namespace zorvane::scan

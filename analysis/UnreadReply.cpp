@@ -28,8 +28,6 @@ std::string_view UnreadReply::View() const { return buffer_.substr(front_); }
 
 std::size_t UnreadReply::Length() const { return buffer_.size() - front_; }
 
-bool UnreadReply::Empty() const { return Length() == 0; }
-
 void UnreadReply::Drop(std::ptrdiff_t n) {
   if (n <= 0) return;
   front_ += std::min(static_cast<std::size_t>(n), Length());

@@ -20,7 +20,6 @@ class UnreadReply {
   // after the reply has been replaced or cleared.
   const std::shared_ptr<const std::string>& Share() const { return reply_; }
   std::size_t Length() const;
-  bool Empty() const;
   std::size_t Find(std::string_view key);  // leftmost occurrence, 1-based; 0 when none
   void Drop(std::ptrdiff_t n);             // removes the first n bytes (n <= 0: nothing)
 

@@ -67,7 +67,7 @@ void ThroughAddResultLine(benchmark::State& state, TForm1* form, std::size_t cou
     QApplication::processEvents();
     state.SetIterationTime(Seconds(started));
   }
-  if (form->Memo1->Text() != whole || form->Memo1->toPlainText() != TMemo::Shown(whole) ||
+  if (form->Memo1->Text() != whole || form->Memo1->toPlainText() != MemoLines::Shown(whole) ||
       !ShowsEnd(*form->Memo1)) {
     state.SkipWithError("the pane does not hold and show exactly the listed lines");
   }
@@ -76,7 +76,7 @@ void ThroughAddResultLine(benchmark::State& state, TForm1* form, std::size_t cou
 void View(benchmark::State& state, TForm1* form, std::size_t count, bool) {
   state.counters["lines"] = static_cast<double>(count);
   const auto lines = Lines(count);
-  QStringList header = TMemo::Shown(ResultsHeader).split(u'\n');
+  QStringList header = MemoLines::Shown(ResultsHeader).split(u'\n');
   header.removeLast();  // the header ends with a line break: no row after it
   QStringListModel model;
   QListView view(form);

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "CandidateListingForTests.h"
+#include "CandidateListing.h"
 #include "ResponseScanner.h"
 #include "ScannerModel.h"
 #include "WorkCounter.h"
@@ -37,7 +37,6 @@ zorvane::ResponseScanner scanner;
 // After every value: the same amount left (cheap); after a whole reply: the same bytes left.
 void ExpectSameLength(const ScannerModel& model) {
   if (scanner.ResponseText.Length() != model.Text().size()) Fail("ResponseText's length differs");
-  if (scanner.ResponseText.Empty() != model.Text().empty()) Fail("Empty differs from Length");
   if (scanner.ResponseText.View().size() != model.Text().size()) Fail("View differs from Length");
 }
 
@@ -186,11 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("the scanner's searches are not counted");
   }
   // With every candidate listing this processor can run.
-  static const auto listings = zorvane::testing::CandidateListings();
+  static const auto listings = zorvane::scan::CandidateListings();
   for (const std::string_view listing : listings) {
-    const std::string_view before = zorvane::testing::UseCandidateListing(listing);
+    const std::string_view before = zorvane::scan::UseCandidateListing(listing);
     ExpectOnePassSame(input, song, picture);
-    zorvane::testing::UseCandidateListing(before);
+    zorvane::scan::UseCandidateListing(before);
   }
   return 0;
 }

@@ -12,8 +12,6 @@
 #include <QTextLayout>
 #include <algorithm>
 
-#include "testing/TMemoForTests.h"
-
 namespace zorvane {
 
 namespace {
@@ -65,17 +63,17 @@ void TMemo::MakeRoom(std::size_t more) {
 void TMemo::Append(std::string_view text) {
   MakeRoom(text.size());
   text_ += text;
-  if (batches_ > 0) {
-    pending_ = true;
-    return;
-  }
-  ShowAppended();
+  Appended();
 }
 
 void TMemo::AppendLine(std::string_view text) {
   MakeRoom(text.size() + 2);
   text_ += text;
   text_ += "\r\n";
+  Appended();
+}
+
+void TMemo::Appended() {
   if (batches_ > 0) {
     pending_ = true;
     return;
@@ -284,13 +282,5 @@ void TMemo::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   viewport()->update();
 }
-
-int LinesLaidOut(const TMemo& memo) { return memo.laidOut_; }
-
-int CharacterCount(const TMemo& memo) { return static_cast<int>(memo.lines_.Length()) + 1; }
-
-int BlockCount(const TMemo& memo) { return memo.lines_.LineCount(); }
-
-QPlainTextEdit::LineWrapMode LineWrapMode(const TMemo&) { return QPlainTextEdit::NoWrap; }
 
 }  // namespace zorvane

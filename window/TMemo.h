@@ -33,9 +33,8 @@ class TMemo : public QAbstractScrollArea {
   const std::string& Text() const { return text_; }
   // Replaces the whole text; nothing reaches the pane when it already holds exactly text.
   void SetText(std::string_view text);
-  // Appends text at the end and shows the end (at the end of the batch, while one is open).
-  void Append(std::string_view text);
-  // Appends text and a line break (CR LF).
+  // Appends text and a line break (CR LF) at the end and shows the end (at the end of the batch,
+  // while one is open).
   void AppendLine(std::string_view text);
   // Takes room for this many more bytes of text at once; changes nothing that is shown.
   void Reserve(std::size_t more);
@@ -55,9 +54,6 @@ class TMemo : public QAbstractScrollArea {
    private:
     TMemo& memo_;
   };
-
-  // How an 8-bit text is shown: decoded, CR LF as a line break, lone CR and LF left out.
-  static QString Shown(std::string_view text) { return MemoLines::Shown(text); }
 
   // The shown text, LF between lines, in the terms of Qt's text views (a position counts
   // characters, the line break one; the document has one character more than the text, for its
@@ -123,6 +119,9 @@ class TMemo : public QAbstractScrollArea {
 
  private:
   void MakeRoom(std::size_t more);
+  // Appends text as it stands (the program appends whole lines; tests, any bytes).
+  void Append(std::string_view text);
+  void Appended();
   void ShowAppended();
   void ShowEnd();
 
@@ -167,12 +166,16 @@ class TMemo : public QAbstractScrollArea {
   bool selecting_ = false;  // a mouse button is down inside the pane
   QPoint dragPoint_;        // where the mouse is while selecting_
   QBasicTimer dragScroll_;  // runs while the mouse is held outside the view
-  int laidOut_ = 0;         // lines laid out for the last paint
+  // Lines laid out for the last paint: kept for the tests, which show by it that painting costs
+  // the lines in view, not the text's.
+  int laidOut_ = 0;
 
-  // For tests (testing/TMemoForTests.h).
+  // What the tests reach (window/testing/TMemoForTests.h; defined there, in a target that no
+  // product target links).
   friend int LinesLaidOut(const TMemo& memo);
   friend int CharacterCount(const TMemo& memo);
   friend int BlockCount(const TMemo& memo);
+  friend void AppendText(TMemo& memo, std::string_view text);
 };
 
 }  // namespace zorvane

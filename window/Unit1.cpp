@@ -26,7 +26,6 @@
 #include "TMemo.h"
 #include "WindowFont.h"
 #include "WindowTexts.h"
-#include "testing/Unit1ForTests.h"
 #include "zorvane/BuildConfig.h"
 
 namespace zorvane {
@@ -76,8 +75,6 @@ void SetColour(QWidget* control, QPalette::ColorRole role, const QColor& colour)
 }  // namespace
 
 const std::string ResultsHeader = MakeResultsHeader();
-
-TForm1* Form1 = nullptr;
 
 TForm1::TForm1(ResponseScanner& scanner, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -135,12 +132,9 @@ TForm1::TForm1(ResponseScanner& scanner, QWidget* parent)
   connect(Button1, &QPushButton::clicked, this, &TForm1::RunPressed);
 
   FormCreate();
-  Form1 = this;
 }
 
-TForm1::~TForm1() {
-  if (Form1 == this) Form1 = nullptr;
-}
+TForm1::~TForm1() = default;
 
 void TForm1::ApplyScaledLayout() {
   // The layout was made for a "0" 12 pixels high in 宋体; a face that measures otherwise
@@ -218,9 +212,5 @@ void TForm1::AddResultLine(std::string_view text) { Memo1->AppendLine(text); }
 void TForm1::ExpectResults(std::size_t bytes) { Memo1->Reserve(bytes); }
 
 void TForm1::PlayMedia(const std::string& address) { wmp1->PlayMedia(address); }
-
-void SetRequestSettings(TForm1& form, const RequestSettings& settings) {
-  form.requestSettings_ = settings;
-}
 
 }  // namespace zorvane

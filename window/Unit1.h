@@ -67,7 +67,9 @@ class TForm1 : public QWidget, public AnalysisHost {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  friend void SetRequestSettings(TForm1& form, const RequestSettings& settings);  // for tests
+  // For tests, which point the runs at a loopback server (window/testing/Unit1ForTests.h;
+  // defined there, in a target that no product target links).
+  friend void SetRequestSettings(TForm1& form, const RequestSettings& settings);
 
   void ApplyScaledLayout();
   // A press of the run button: the run, the input queued while it blocked, its report, and a
@@ -79,8 +81,5 @@ class TForm1 : public QWidget, public AnalysisHost {
   bool running_ = false;     // from a press of the run button to the end of its report
   bool closeAsked_ = false;  // a close asked while running_, done after it
 };
-
-// The one window of the program, while it exists.
-extern TForm1* Form1;
 
 }  // namespace zorvane

@@ -231,7 +231,7 @@ TEST_F(AnalysisRunTest, RequestFailureEndsTheRun) {
     EXPECT_EQ(host.Calls(), (std::vector<std::string>{"AddressText", "SetRunEnabled 0",
                                                       "ClearResults", "SetRunEnabled 1"}));
     EXPECT_EQ(host.pane, std::vector<std::string>{kHeader});
-    EXPECT_TRUE(scanner.ResponseText.Empty());
+    EXPECT_TRUE(scanner.ResponseText.View().empty());
     EXPECT_TRUE(scanner.PictureList->empty());
   }
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CandidateListingForTests.h"
+#include "CandidateListing.h"
 #include "ResponseScanner.h"
 #include "ScannerModel.h"
 
@@ -155,7 +155,7 @@ TEST_F(ResponseScannerTest, ClearEmptiesAndForgets) {
   scanner.ResponseText.Assign("xx song=\"a\" >");
   ASSERT_EQ(scanner.ResponseText.Find("song="), 4u);
   scanner.ResponseText.Clear();
-  EXPECT_TRUE(scanner.ResponseText.Empty());
+  EXPECT_TRUE(scanner.ResponseText.View().empty());
   EXPECT_EQ(scanner.ResponseText.Find("song="), 0u);
   // A new reply must not answer from what was remembered about the old one.
   scanner.ResponseText.Assign("song= song=");
@@ -300,9 +300,8 @@ LoopResult LiteralPictures(const std::string& reply, std::size_t skip) {
 // The well-formed loop runs with the given candidate listing for as long as this lives.
 class ListingInUse {
  public:
-  explicit ListingInUse(std::string_view listing)
-      : before_(testing::UseCandidateListing(listing)) {}
-  ~ListingInUse() { testing::UseCandidateListing(before_); }
+  explicit ListingInUse(std::string_view listing) : before_(scan::UseCandidateListing(listing)) {}
+  ~ListingInUse() { scan::UseCandidateListing(before_); }
   ListingInUse(const ListingInUse&) = delete;
   ListingInUse& operator=(const ListingInUse&) = delete;
 
@@ -314,7 +313,7 @@ class ListingInUse {
 // this build: the same pictures and the same text left as the literal loop.
 void ExpectSameAsLiteral(ResponseScanner& scanner, const std::vector<std::string>& replies,
                          std::initializer_list<std::size_t> skips = {0}) {
-  for (const std::string_view listing : testing::CandidateListings()) {
+  for (const std::string_view listing : scan::CandidateListings()) {
     const ListingInUse use(listing);
     for (const std::string& reply : replies) {
       for (const std::size_t skip : skips) {

@@ -156,7 +156,7 @@ TEST_P(FaultMatrix, RunEndsCleanly) {
         << "failed with \"" << *failure << "\", expected \"" << texts.front() << "\"";
     // Nothing of a broken reply reaches the pane, the scanner or the player.
     EXPECT_EQ(host.pane, std::vector<std::string>{test::kPaneHeader});
-    EXPECT_TRUE(scanner.ResponseText.Empty());
+    EXPECT_TRUE(scanner.ResponseText.View().empty());
     EXPECT_TRUE(scanner.PictureList->empty());
     EXPECT_TRUE(host.played.empty());
   } else {

@@ -1,9 +1,9 @@
 // The window's own texts in code page 936 and what the results pane shows of the lines it is
-// given: line breaks, invalid bytes, read-only selecting and copying, its end after a long run.
+// given: line breaks, invalid bytes, read-only selecting and copying, scroll bars and long lines,
+// its end after a long run.
 
 #include <QApplication>
 #include <QClipboard>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTest>
@@ -28,9 +28,14 @@ class ResultsPaneTest : public WindowTest {
  private slots:
   void systemTextsDecode_data();
   void systemTextsDecode();
+  void labelAndButtonShowTheirCaptions();
   void resultLines_data();
   void resultLines();
   void resultsPaneShowsEndAndCopiesShownText();
+  void typingChangesNothing();
+  void scrollBarsAlwaysShown();
+  void longLineIsNeverWrapped_data();
+  void longLineIsNeverWrapped();
   void longRunShowsEnd();
   void millionPicturesAllListed();
 };
@@ -61,9 +66,11 @@ void ResultsPaneTest::systemTextsDecode() {
   const QString decoded = decoder.decode(QByteArray::fromStdString(bytes));
   QVERIFY(!decoder.hasError());
   QCOMPARE(decoded, text);
-  // What the window shows of its own texts.
-  if (QTest::currentDataTag() == QLatin1String("label")) QCOMPARE(form_->Label1->text(), text);
-  if (QTest::currentDataTag() == QLatin1String("button")) QCOMPARE(form_->Button1->text(), text);
+}
+
+void ResultsPaneTest::labelAndButtonShowTheirCaptions() {
+  QCOMPARE(form_->Label1->text(), QStringLiteral("Flash地址"));
+  QCOMPARE(form_->Button1->text(), QStringLiteral("确定"));
 }
 
 void ResultsPaneTest::resultLines_data() {
@@ -104,14 +111,9 @@ void ResultsPaneTest::resultsPaneShowsEndAndCopiesShownText() {
   QCOMPARE(bar->value(), bar->maximum());
   QCOMPARE(form_->Memo1->textCursor().position(), zorvane::CharacterCount(*form_->Memo1) - 1);
   QVERIFY(form_->Memo1->viewport()->rect().contains(form_->Memo1->cursorRect()));
-  QCOMPARE(form_->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  QCOMPARE(form_->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  QCOMPARE(zorvane::LineWrapMode(*form_->Memo1), QPlainTextEdit::NoWrap);
 
-  // Read-only: typing changes nothing; selecting and copying works from the keyboard.
+  // Selecting and copying work from the keyboard.
   form_->Memo1->setFocus(Qt::TabFocusReason);
-  QTest::keyClicks(form_->Memo1, QStringLiteral("typed"));
-  QVERIFY(form_->Memo1->Text().ends_with("line 199\rx\r\n"));
   QApplication::clipboard()->clear();
   QTest::keyClick(form_->Memo1, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(form_->Memo1, Qt::Key_C, Qt::ControlModifier);
@@ -119,6 +121,56 @@ void ResultsPaneTest::resultsPaneShowsEndAndCopiesShownText() {
   QCOMPARE(copied, form_->Memo1->toPlainText());
   QVERIFY(copied.endsWith(QStringLiteral("line 198x\nline 199x\n")));
   QVERIFY(!copied.contains(u'\r'));
+}
+
+// Read-only: keys that would type, delete or paste change nothing.
+void ResultsPaneTest::typingChangesNothing() {
+  form_->ClearResults();
+  form_->AddResultLine("line");
+  const std::string before = form_->Memo1->Text();
+  QApplication::clipboard()->setText(QStringLiteral("pasted"));
+  form_->Memo1->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(form_->Memo1, QStringLiteral("typed"));
+  QTest::keyClick(form_->Memo1, Qt::Key_Return);
+  QTest::keyClick(form_->Memo1, Qt::Key_Backspace);
+  QTest::keyClick(form_->Memo1, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(form_->Memo1, Qt::Key_Delete);
+  QTest::keyClick(form_->Memo1, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(form_->Memo1->Text(), before);
+}
+
+// Both scroll bars stay, whether the text needs them or not (an empty pane included).
+void ResultsPaneTest::scrollBarsAlwaysShown() {
+  form_->ClearResults();
+  QVERIFY(form_->Memo1->horizontalScrollBar()->isVisible());
+  QVERIFY(form_->Memo1->verticalScrollBar()->isVisible());
+  form_->Memo1->SetText("");
+  QVERIFY(form_->Memo1->horizontalScrollBar()->isVisible());
+  QVERIFY(form_->Memo1->verticalScrollBar()->isVisible());
+}
+
+void ResultsPaneTest::longLineIsNeverWrapped_data() {
+  QTest::addColumn<int>("words");
+  QTest::newRow("laid out whole") << 100;  // 500 characters
+  QTest::newRow("laid out in parts") << 2000;
+}
+
+// A line far wider than the pane, with blanks where a wrapping view would break it, stays one
+// line: its last character is level with its first, and the pane scrolls sideways to it.
+void ResultsPaneTest::longLineIsNeverWrapped() {
+  QFETCH(int, words);
+  std::string line;
+  for (int i = 0; i < words; ++i) line += "word ";
+  form_->ClearResults();
+  form_->AddResultLine(line);
+  zorvane::TMemo& memo = *form_->Memo1;
+  const qsizetype start = memo.Length() - 1 - static_cast<qsizetype>(line.size());
+  const QRect first = memo.PositionRect(start);
+  memo.Select(memo.Length() - 2, memo.Length() - 2);  // shows the line's last character
+  const QRect last = memo.PositionRect(memo.Length() - 2);
+  QCOMPARE(last.top(), first.top());
+  QVERIFY(memo.horizontalScrollBar()->maximum() > memo.viewport()->width());
+  QVERIFY(memo.horizontalScrollBar()->value() > 0);
 }
 
 // More lines than the pane can show: after the run the pane shows its end.

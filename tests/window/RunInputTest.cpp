@@ -98,6 +98,14 @@ int DifferingPixels(const QImage& a, const QImage& b) {
   return differing;
 }
 
+// The window the application made (the one named Form1), while it exists.
+TForm1* Form1() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QLatin1String("Form1")) return qobject_cast<TForm1*>(window);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 class RunInputTest : public QObject {
@@ -198,7 +206,7 @@ void RunInputTest::closeDuringRunClosesAfterReport() {
       return;
     }
     reports.append(box->text());
-    windowShownWithReport = zorvane::Form1 != nullptr && zorvane::Form1->isVisible();
+    windowShownWithReport = Form1() != nullptr && Form1()->isVisible();
     QTest::keyClick(box, Qt::Key_Enter);
   });
   user.start();
@@ -211,7 +219,7 @@ void RunInputTest::closeDuringRunClosesAfterReport() {
   std::string problem;
   std::jthread input;
   QTimer::singleShot(0, [&] {
-    TForm1& form = *zorvane::Form1;
+    TForm1& form = *Form1();
     zorvane::SetRequestSettings(form, zorvane::test::LoopbackSettings(server.port()));
     form.Edit1->setText(kAddress);
     if (!QTest::qWaitForWindowActive(&form)) problem = "window not active";
@@ -230,7 +238,7 @@ void RunInputTest::closeDuringRunClosesAfterReport() {
   QCOMPARE(code, 0);
   QCOMPARE(reports, QStringList{QStringLiteral("HTTP/1.1 503 Service Unavailable.")});
   QVERIFY(windowShownWithReport);
-  QVERIFY(zorvane::Form1 == nullptr);
+  QVERIFY(Form1() == nullptr);
 }
 
 ZORVANE_WINDOW_TEST_MAIN(RunInputTest)

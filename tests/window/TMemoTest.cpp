@@ -208,7 +208,7 @@ void TMemoTest::scrollRangesCoverTheText() {
   QCOMPARE(vertical->maximum(), 101 - inView);
   QCOMPARE(vertical->value(), 0);
   // Appending shows the end; the caret's line is in view.
-  memo_->Append("\r\nlast\r\n");
+  AppendText(*memo_, "\r\nlast\r\n");
   QCOMPARE(vertical->maximum(), 103 - inView);
   QCOMPARE(vertical->value(), vertical->maximum());
   QCOMPARE(horizontal->value(), 0);
@@ -228,7 +228,7 @@ void TMemoTest::laysOutOnlyTheLinesInView() {
   // What is in view is what is drawn: the middle of the text, not its start.
   memo_->verticalScrollBar()->setValue(50'000);
   memo_->SetText("");
-  memo_->Append(Lines(100'000));
+  AppendText(*memo_, Lines(100'000));
   memo_->verticalScrollBar()->setValue(50'000);
   memo_->viewport()->repaint();
   QCOMPARE(memo_->toPlainText().split(u'\n').at(50'000), QStringLiteral("line 50000"));
@@ -490,7 +490,7 @@ void TMemoTest::linesAgreeWithShownText() {
   for (const bool piecewise : {false, true}) {
     if (piecewise) {
       memo_->SetText("");
-      for (const char c : bytes) memo_->Append(std::string_view(&c, 1));
+      for (const char c : bytes) AppendText(*memo_, std::string_view(&c, 1));
     } else {
       memo_->SetText(bytes.toStdString());
     }

@@ -95,7 +95,7 @@ void WindowRunTest::wholeRun() {
                .arg(QString::fromUtf8(zorvane::build::kPublisherUrl)));
   QCOMPARE(*scanner_.PictureList, (zorvane::StringList{kPicture1, kPicture2}));
   // The song went to the player pane.
-  QCOMPARE(PlayerOf(*form_->wmp1)->source(), QUrl(QString::fromStdString(kSong)));
+  QCOMPARE(SourceOf(*PlayerOf(*form_->wmp1)), QUrl(QString::fromStdString(kSong)));
   QVERIFY(form_->Button1->isEnabled());
 }
 
@@ -153,7 +153,7 @@ void WindowRunTest::secondRunReplacesFirst() {
                                      "http://127.0.0.1:1/b.mp3\r\n\r\n" + PictureTitle() +
                                      "c.jpg\r\n");
   QCOMPARE(*scanner_.PictureList, zorvane::StringList{"c.jpg"});
-  QCOMPARE(PlayerOf(*form_->wmp1)->source(), QUrl("http://127.0.0.1:1/b.mp3"));
+  QCOMPARE(SourceOf(*PlayerOf(*form_->wmp1)), QUrl("http://127.0.0.1:1/b.mp3"));
 }
 
 void WindowRunTest::failedRunShowsErrorReport() {
@@ -172,7 +172,7 @@ void WindowRunTest::failedRunShowsErrorReport() {
   QCOMPARE(report.modality, Qt::ApplicationModal);
   QCOMPARE(report.owner, nullptr);
   QCOMPARE(form_->Memo1->Text(), zorvane::ResultsHeader);
-  QVERIFY(scanner_.ResponseText.Empty());
+  QVERIFY(scanner_.ResponseText.View().empty());
   QVERIFY(scanner_.PictureList->empty());
   QVERIFY(form_->Button1->isEnabled());
 

@@ -11,7 +11,6 @@
 #include "PlayerRequirements.h"
 #include "PlayerTexts.h"
 #include "SongAddress.h"
-#include "testing/MediaPlayerPaneForTests.h"
 
 namespace zorvane {
 
@@ -126,8 +125,6 @@ Playbin* MediaPlayerPane::Player() {
   CreatePlayer();
   return player_;
 }
-
-Playbin* PlayerOf(MediaPlayerPane& pane) { return pane.Player(); }
 
 void MediaPlayerPane::PlayMedia(const std::string& address) {
   Playbin* player = Player();

@@ -49,7 +49,9 @@ class MediaPlayerPane : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  friend Playbin* PlayerOf(MediaPlayerPane& pane);  // for tests
+  // The tests reach the engine (window/player/testing/MediaPlayerPaneForTests.h; defined there,
+  // in a target that no product target links).
+  friend Playbin* PlayerOf(MediaPlayerPane& pane);
 
   void MakeContextMenu();
   void WireControls();

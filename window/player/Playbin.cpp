@@ -16,10 +16,6 @@ namespace {
 
 constexpr int kTickMs = 100;  // how often the position is read while a song is open
 
-struct GstQueryUnref {
-  void operator()(GstQuery* query) const { gst_query_unref(query); }
-};
-
 qint64 ToMs(gint64 ns) { return ns / GST_MSECOND; }
 
 }  // namespace
@@ -107,13 +103,6 @@ void Playbin::Handle(GstMessage* message) {
 void Playbin::OnAsyncDone() {
   if (media_ != Media::Loading && media_ != Media::Ready) return;
   QueryDuration();
-  GstQuery* raw = gst_query_new_seeking(GST_FORMAT_TIME);
-  const std::unique_ptr<GstQuery, GstQueryUnref> query(raw);
-  gboolean seekable = FALSE;
-  if (gst_element_query(pipeline_.get(), raw)) {
-    gst_query_parse_seeking(raw, nullptr, &seekable, nullptr, nullptr);
-  }
-  seekable_ = seekable != FALSE;
   if (pendingSeek_ >= 0) {
     const qint64 ms = std::exchange(pendingSeek_, -1);
     setPosition(ms);
@@ -140,7 +129,6 @@ void Playbin::Close(Media media) {
   SetPipeline(GST_STATE_NULL);
   ChooseSink();
   buffering_ = 100;
-  seekable_ = false;
   pendingSeek_ = -1;
   SetPositionShown(0);
   Update(State::Stopped, media);
@@ -182,7 +170,6 @@ void Playbin::setSource(const QUrl& url) {
   error_.clear();
   pendingSeek_ = -1;
   buffering_ = 100;
-  seekable_ = false;
   if (!url.isEmpty()) {
     g_object_set(pipeline_.get(), "uri", url.toEncoded().constData(), nullptr);
   }
@@ -245,23 +232,11 @@ void Playbin::setVolume(int percent) {
   emit volumeChanged(percent);
 }
 
-double Playbin::volume() const {
-  gdouble level = 0;
-  g_object_get(pipeline_.get(), "volume", &level, nullptr);
-  return level;
-}
-
 void Playbin::setMuted(bool muted) {
   if (muted == muted_) return;
   muted_ = muted;
   g_object_set(pipeline_.get(), "mute", muted_ ? TRUE : FALSE, nullptr);
   emit mutedChanged(muted);
-}
-
-bool Playbin::isMuted() const {
-  gboolean muted = FALSE;
-  g_object_get(pipeline_.get(), "mute", &muted, nullptr);
-  return muted != FALSE;
 }
 
 void Playbin::QueryDuration() {

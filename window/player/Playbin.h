@@ -43,7 +43,6 @@ class Playbin : public QObject {
   // Ends what plays and takes url as the song; nothing is opened until play(). Empty: no song.
   // The caller has checked url (only web addresses reach here).
   void setSource(const QUrl& url);
-  QUrl source() const { return source_; }
 
   // Opens the song if it is not open (after a stop, its end or a failure: from its start).
   Q_INVOKABLE void play();
@@ -58,17 +57,11 @@ class Playbin : public QObject {
   bool buffering() const { return buffering_ < 100; }
   qint64 position() const { return position_; }
   qint64 duration() const { return duration_; }
-  bool isSeekable() const { return seekable_; }
   QString errorText() const { return error_; }
 
   // percent 0..100, linear (50 is half the amplitude); every song plays at it.
   void setVolume(int percent);
-  double volume() const;  // as the pipeline has it now, 0..1
   void setMuted(bool muted);
-  bool isMuted() const;  // as the pipeline has it now
-
-  // The pipeline itself, for reading back what it was given.
-  GstElement* pipeline() const { return pipeline_.get(); }
 
  signals:
   void stateChanged();
@@ -92,6 +85,11 @@ class Playbin : public QObject {
   void QueryPosition();
   void SetPositionShown(qint64 ms);
 
+  // The tests read back what the pipeline was given (window/player/testing/
+  // MediaPlayerPaneForTests.h; defined there, in a target that no product target links).
+  friend QUrl SourceOf(const Playbin& player);
+  friend GstElement* PipelineOf(const Playbin& player);
+
   GstOwned<GstElement> pipeline_;
   GstOwned<GstBus> bus_;
   GstOwned<GstElement> sink_;
@@ -106,7 +104,6 @@ class Playbin : public QObject {
   qint64 pendingSeek_ = -1;
   int volume_ = 100;  // what the pane asked for
   bool muted_ = false;
-  bool seekable_ = false;
   QString error_;
 };
 

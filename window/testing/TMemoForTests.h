@@ -1,9 +1,9 @@
 #pragma once
-// What the results pane's tests read in TMemo that the program itself never does, in the terms
-// of the QPlainTextEdit the pane stands in for. Only targets that link zorvane_window_testing see
-// this folder.
+// What the results pane's tests and benchmarks reach in TMemo that the program itself never does,
+// in the terms of the QPlainTextEdit the pane stands in for. Only targets that link
+// zorvane_window_testing see this folder; TMemoForTests.cpp defines these, as TMemo's friends.
 
-#include <QPlainTextEdit>
+#include <string_view>
 
 namespace zorvane {
 
@@ -15,7 +15,8 @@ int LinesLaidOut(const TMemo& memo);
 int CharacterCount(const TMemo& memo);
 // As a QTextDocument counts its blocks: the shown lines.
 int BlockCount(const TMemo& memo);
-// The pane never wraps a long line.
-QPlainTextEdit::LineWrapMode LineWrapMode(const TMemo& memo);
+// Appends text at the end as it stands, any bytes (the program appends whole lines, AppendLine),
+// and shows the end.
+void AppendText(TMemo& memo, std::string_view text);
 
 }  // namespace zorvane

@@ -1,6 +1,7 @@
 #pragma once
 // What the window's tests and benchmarks reach in TForm1 that the program itself never does.
-// Only targets that link zorvane_window_testing see this folder.
+// Only targets that link zorvane_window_testing see this folder; Unit1ForTests.cpp defines it,
+// as TForm1's friend.
 
 #include "PlayDataRequest.h"
 

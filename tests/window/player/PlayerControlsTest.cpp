@@ -88,7 +88,7 @@ class PlayerControlsTest : public QObject {
   bool StartSteps(qint64 ms) {
     pane_->PlayMedia(server_->Url("/steps.wav"));
     return WaitForPosition(ms) &&
-           QTest::qWaitFor([&] { return PlayerOf(*pane_)->isSeekable(); }, 10000);
+           QTest::qWaitFor([&] { return IsSeekable(*PlayerOf(*pane_)); }, 10000);
   }
 
   std::unique_ptr<ToneServer> server_;
@@ -183,7 +183,7 @@ void PlayerControlsTest::keyboardWorksTheControls() {
   REQUIRE_SOUND(*recording_);
   pane_->PlayMedia(server_->Url("/long440.wav"));
   QVERIFY(WaitForPosition(1000));
-  QTRY_VERIFY(PlayerOf(*pane_)->isSeekable());
+  QTRY_VERIFY(IsSeekable(*PlayerOf(*pane_)));
   auto* playPause = Child<QToolButton>("playPauseButton");
   auto* seek = Child<QSlider>("seekSlider");
   auto* volume = Child<QSlider>("volumeSlider");
@@ -238,7 +238,7 @@ void PlayerControlsTest::keyboardWorksTheControls() {
   for (const VolumeKey& step : volumeKeys) {
     QTest::keyClick(volume, step.key);
     QCOMPARE(volume->value(), step.level);
-    QCOMPARE(qRound(PlayerOf(*pane_)->volume() * 100), step.level);
+    QCOMPARE(qRound(VolumeOf(*PlayerOf(*pane_)) * 100), step.level);
     if (step.key == Qt::Key_PageUp) continue;  // 100 already
     QVERIFY(recording_->WaitForMore(0.3));
     const qint64 at = recording_->Frames();
@@ -257,7 +257,7 @@ void PlayerControlsTest::keyAfterClickOnSeekBarSeeks() {
   pane_->PlayMedia(server_->Url("/long440.wav"));
   PlayerOf(*pane_)->setMuted(true);
   QVERIFY(WaitForPosition(300));
-  QTRY_VERIFY(PlayerOf(*pane_)->isSeekable());
+  QTRY_VERIFY(IsSeekable(*PlayerOf(*pane_)));
   // Paused, the position moves by seeks alone.
   QTest::mouseClick(Child<QToolButton>("playPauseButton"), Qt::LeftButton);
   QTRY_COMPARE(pane_->statusText(), kPaused);
@@ -309,13 +309,13 @@ void PlayerControlsTest::menuShowsMute() {
   QVERIFY(open());
   QVERIFY(!mute->isChecked());
   QVERIFY(choose());
-  QVERIFY(PlayerOf(*pane_)->isMuted());
+  QVERIFY(IsMuted(*PlayerOf(*pane_)));
   QVERIFY(open());
   QVERIFY(mute->isChecked());
   QVERIFY(choose());
-  QVERIFY(!PlayerOf(*pane_)->isMuted());
+  QVERIFY(!IsMuted(*PlayerOf(*pane_)));
   QTest::mouseClick(Child<QToolButton>("muteButton"), Qt::LeftButton);
-  QVERIFY(PlayerOf(*pane_)->isMuted());
+  QVERIFY(IsMuted(*PlayerOf(*pane_)));
   QVERIFY(open());
   QVERIFY(mute->isChecked());
   menu->close();
@@ -380,7 +380,7 @@ void PlayerControlsTest::livesLikeTheProgram() {
   QVERIFY(silent("paused"));
   QTest::mouseClick(playPause, Qt::LeftButton);
   QVERIFY(heard("played on", 660));
-  QTRY_VERIFY(PlayerOf(*pane_)->isSeekable());
+  QTRY_VERIFY(IsSeekable(*PlayerOf(*pane_)));
   click(6000);
   QVERIFY(heard("seek forward", 660));
   click(1000);

@@ -198,10 +198,10 @@ void PlayerPaneTest::startsFromStoredSettings() {
   QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
   QCOMPARE(pane_->size(), QSize(549, 61));
   QCOMPARE(pane_->objectName(), QStringLiteral("wmp1"));
-  QVERIFY(PlayerOf(*pane_)->source().isEmpty());
+  QVERIFY(SourceOf(*PlayerOf(*pane_)).isEmpty());
   QCOMPARE(PlayerOf(*pane_)->state(), Playbin::State::Stopped);
-  QCOMPARE(PlayerOf(*pane_)->volume(), 0.5);
-  QVERIFY(!PlayerOf(*pane_)->isMuted());
+  QCOMPARE(VolumeOf(*PlayerOf(*pane_)), 0.5);
+  QVERIFY(!IsMuted(*PlayerOf(*pane_)));
   QCOMPARE(pane_->statusText(), QStringLiteral("就绪"));
   QCOMPARE(pane_->contextMenuPolicy(), Qt::DefaultContextMenu);
   for (const char* name : {"playPauseButton", "stopButton", "muteButton"}) {
@@ -282,7 +282,7 @@ void PlayerPaneTest::sinkRunsWithItsShortBuffer() {
   PlayerOf(*pane_)->setMuted(true);
   pane_->PlayMedia(server_->Url("/long440.wav"));
   QVERIFY(WaitForPosition(500));
-  GstElement* pipeline = PlayerOf(*pane_)->pipeline();
+  GstElement* pipeline = PipelineOf(*PlayerOf(*pane_));
   GstElement* raw = nullptr;
   g_object_get(pipeline, "audio-sink", &raw, nullptr);
   const GstOwned<GstElement> sink(raw);
@@ -487,7 +487,7 @@ void PlayerPaneTest::seekBarJumps() {
   pane_->PlayMedia(server_->Url("/steps.wav"));
   QVERIFY(WaitForPosition(300));
   // The pipeline says late whether it can seek; until then Qt drops seeks.
-  QTRY_VERIFY(PlayerOf(*pane_)->isSeekable());
+  QTRY_VERIFY(IsSeekable(*PlayerOf(*pane_)));
   auto* seek = Child<QSlider>("seekSlider");
   QCOMPARE(seek->maximum(), 4000);
   // A drag: press, move to 2.5 s (the 660 Hz step), release.
@@ -516,7 +516,7 @@ void PlayerPaneTest::playsOnAfterClockLost() {
   PlayerOf(*pane_)->setMuted(true);
   pane_->PlayMedia(server_->Url("/long440.wav"));
   QVERIFY(WaitForPosition(500));
-  GstElement* pipeline = PlayerOf(*pane_)->pipeline();
+  GstElement* pipeline = PipelineOf(*PlayerOf(*pane_));
   const GstOwned<GstClock> clock(gst_element_get_clock(pipeline));
   QVERIFY(clock != nullptr);
   gst_element_post_message(pipeline, gst_message_new_clock_lost(GST_OBJECT(pipeline), clock.get()));
@@ -543,10 +543,10 @@ void PlayerPaneTest::muteMarksFollowThePlayer() {
     QCOMPARE(action->isChecked(), muted);
   }
   QTest::mouseClick(button, Qt::LeftButton);
-  QVERIFY(!PlayerOf(*pane_)->isMuted());
+  QVERIFY(!IsMuted(*PlayerOf(*pane_)));
   QVERIFY(!action->isChecked());
   action->trigger();
-  QVERIFY(PlayerOf(*pane_)->isMuted());
+  QVERIFY(IsMuted(*PlayerOf(*pane_)));
   QVERIFY(button->isChecked());
 }
 
@@ -597,10 +597,10 @@ void PlayerPaneTest::appliesOtherSettings() {
   QCOMPARE(Child<QSlider>("volumeSlider")->isVisible(), full);
   QVERIFY(Child<QLabel>("statusLabel")->isVisible());
   QCOMPARE(Child<QSlider>("volumeSlider")->value(), settings.volume);
-  QCOMPARE(qRound(PlayerOf(*pane_)->volume() * 100), settings.volume);
-  QCOMPARE(PlayerOf(*pane_)->isMuted(), settings.mute);
+  QCOMPARE(qRound(VolumeOf(*PlayerOf(*pane_)) * 100), settings.volume);
+  QCOMPARE(IsMuted(*PlayerOf(*pane_)), settings.mute);
   QCOMPARE(Child<QToolButton>("muteButton")->isChecked(), settings.mute);
-  QCOMPARE(PlayerOf(*pane_)->source().path(QUrl::FullyDecoded),
+  QCOMPARE(SourceOf(*PlayerOf(*pane_)).path(QUrl::FullyDecoded),
            settings.url.empty() ? QString() : QStringLiteral("/nonexistent/song相.mp3"));
   QCOMPARE(PlayerOf(*pane_)->state() == Playbin::State::Playing,
            !settings.url.empty() && settings.autoStart);
@@ -743,7 +743,7 @@ void PlayerPaneTest::invalidBytesBecomeReplacementCharacters() {
   pane_ = MakePane();
   pane_->PlayMedia(server_->Url("/song" + bytes));
 
-  QCOMPARE(PlayerOf(*pane_)->source().path(), QStringLiteral("/song") + text);
+  QCOMPARE(SourceOf(*PlayerOf(*pane_)).path(), QStringLiteral("/song") + text);
   // The request really carries those characters, percent-encoded as UTF-8.
   const std::string expected = "/song" + QUrl::toPercentEncoding(text, "", "").toStdString();
   QVERIFY(QTest::qWaitFor(

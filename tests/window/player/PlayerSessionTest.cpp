@@ -67,7 +67,7 @@ void PlayerSessionTest::pauseDragPlayKeepsSound() {
     const int step = 2 + round % (kSteps - 3);  // where the handle is dragged to
     pane.PlayMedia(server.Url(round % 2 == 0 ? "/steps.wav" : "/steps.mp3"));
     QVERIFY(QTest::qWaitFor(
-        [&] { return PlayerOf(pane)->position() >= 800 && PlayerOf(pane)->isSeekable(); }, 10000));
+        [&] { return PlayerOf(pane)->position() >= 800 && IsSeekable(*PlayerOf(pane)); }, 10000));
     QTest::mouseClick(playPause, Qt::LeftButton);
     QTRY_COMPARE(PlayerOf(pane)->state(), Playbin::State::Paused);
     QTest::qWait(300);
