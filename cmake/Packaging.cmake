@@ -15,9 +15,8 @@ set(_zorvane_gen "${PROJECT_BINARY_DIR}/packaging")
 set(_zorvane_docdir "${CMAKE_INSTALL_DATADIR}/doc/zorvane")
 
 if(TARGET zorvane)
+  # Hardened as cmake/Hardening.cmake says (RELRO and immediate binding among it).
   install(TARGETS zorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Debian's hardening for programs: resolve all symbols at start, then make the GOT read-only.
-  target_link_options(zorvane PRIVATE LINKER:-z,relro,-z,now)
 endif()
 
 install(FILES "${_zorvane_data}/${ZORVANE_APP_ID}.desktop"

@@ -2,11 +2,15 @@
 # Builds the Debian package from a configured and built tree and checks it the way a Debian
 # system meets it: the control fields, lintian, the unpacked files, the desktop entry and the
 # AppStream data, and the unpacked program itself, started on a private desktop and closed
-# through the window manager like a user's Alt+F4.
-#   check-package.sh BUILD_DIR SCRATCH_DIR SOURCE_DIR DEB_VERSION APP_ID [CPACK]
+# through the window manager like a user's Alt+F4; its hardening; and that a second build of the
+# product in other folders gives the same bytes.
+#   check-package.sh BUILD_DIR SCRATCH_DIR SOURCE_DIR DEB_VERSION APP_ID [CPACK [CMAKE GENERATOR
+#                    PRELOAD]]
+# PRELOAD: a cmake -C file with BUILD_DIR's settings, for the second build.
 set -euo pipefail
 
 build=$1 scratch=$2 source=$3 version=$4 appid=$5 cpack=${6:-cpack}
+cmake=${7:-cmake} generator=${8:-Ninja} preload=${9:-$build/tests/package/second-build.cmake}
 upstream=${version%-*}
 arch=$(dpkg --print-architecture)
 icon_sizes=(32 48 64 128 256)
@@ -16,9 +20,14 @@ fail() {
   exit 1
 }
 step() { echo "--- $*"; }
+# check_hardening, check_reproducible
+. "$(dirname "${BASH_SOURCE[0]}")/build-checks.sh"
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
+# One time for both builds' packages: the last commit's, as a release would take it.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null || echo 1700000000)}
+export SOURCE_DATE_EPOCH
 
 step "cpack"
 if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
@@ -120,6 +129,9 @@ while read -r soname; do
   grep -qx "$owner" "$scratch/depends" || fail "$soname comes from $owner, which Depends does not name"
 done <"$scratch/needed"
 
+step "hardening"
+check_hardening
+
 step "desktop entry"
 desktop=$root/usr/share/applications/$appid.desktop
 desktop-file-validate "$desktop" >"$scratch/desktop.txt" 2>&1 || {
@@ -149,4 +161,7 @@ ZORVANE_BINARY=$binary ZORVANE_RUN_LOG=$scratch/run.log ZORVANE_WM_CLASS=$(key S
   "$source/scripts/with-desktop" \
   "$(dirname "${BASH_SOURCE[0]}")/close-by-window-manager.sh" ||
   fail "the unpacked program did not start, show its window and end with exit code 0 on close"
+
+step "reproducible: the product built again from a copy of the source, in other folders"
+check_reproducible
 echo "PASS"
