@@ -1,9 +1,12 @@
 #include "WindowFixture.h"
 
 #include <QByteArray>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
+#include <QTextLayout>
 #include <chrono>
 
 #include "ResponseScanner.h"
@@ -23,6 +26,15 @@ std::string Gbk(const QString& text) {
 QString Ungbk(std::string_view bytes) {
   QStringDecoder decoder("GBK");
   return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+QString FaceOf(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  return runs.size() == 1 ? runs.front().rawFont().familyName() : QString();
 }
 
 std::string SongTitle() { return std::string(kSongSectionTitle) + "\r\n"; }

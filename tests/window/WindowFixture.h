@@ -27,6 +27,9 @@ namespace zorvane::test {
 std::string Gbk(const QString& text);
 QString Ungbk(std::string_view bytes);
 
+// The face that draws text in font; empty when it takes more than one.
+QString FaceOf(const QFont& font, const QString& text);
+
 // A reply in the site's shape: one song, two pictures (one with blanks round it, one Chinese).
 inline const std::string kSong = "http://127.0.0.1:1/song.mp3";
 inline const std::string kPicture1 = "http://127.0.0.1:1/1.jpg";

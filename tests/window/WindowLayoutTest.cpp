@@ -28,16 +28,6 @@ using namespace zorvane::test;
 
 namespace {
 
-// The face that draws text in font; empty when it takes more than one.
-QString FaceOf(const QFont& font, const QString& text) {
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  layout.createLine();
-  layout.endLayout();
-  const QList<QGlyphRun> runs = layout.glyphRuns();
-  return runs.size() == 1 ? runs.front().rawFont().familyName() : QString();
-}
-
 // One character drawn in black on white, cut to the columns that carry ink; every glyph stands on
 // the same baseline, so a taller or lower shape stays different.
 QImage GlyphImage(const QFont& font, QChar c) {
