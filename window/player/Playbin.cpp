@@ -44,7 +44,10 @@ Playbin::~Playbin() {
 }
 
 void Playbin::ChooseSink() {
-  if (sink_ != nullptr && soundServer_) return;
+  // The sound server may have gone or come back since the last song: a sink that reached it is
+  // asked again (a connection to a local socket, which it makes on its way to playing anyway);
+  // else a sound sink is made afresh, in place of the one that keeps time.
+  if (sink_ != nullptr && soundServer_ && ReachesSoundServer(sink_.get())) return;
   GstOwned<GstElement> sink = MakeSoundSink();
   soundServer_ = sink != nullptr;
   // Without a sound server the song still runs, in real time, and is heard nowhere.
@@ -127,7 +130,6 @@ void Playbin::Fail(const QString& why) {
 void Playbin::Close(Media media) {
   // NULL flushes the bus too: nothing the closed song still said arrives after this.
   SetPipeline(GST_STATE_NULL);
-  ChooseSink();
   buffering_ = 100;
   pendingSeek_ = -1;
   SetPositionShown(0);
@@ -165,7 +167,6 @@ void Playbin::SetPipeline(GstState state) {
 
 void Playbin::setSource(const QUrl& url) {
   SetPipeline(GST_STATE_NULL);
-  ChooseSink();
   source_ = url;
   error_.clear();
   pendingSeek_ = -1;
@@ -190,7 +191,8 @@ void Playbin::play() {
   }
   // Not open (given, stopped, ended or failed): opened afresh. The pipeline plays on the sound
   // sink's own volume, which a new stream takes from the sound server (full, not muted): the
-  // pane's are given again first.
+  // pane's are given again first, to the sink chosen for it.
+  ChooseSink();
   g_object_set(pipeline_.get(), "volume", volume_ / 100.0, "mute", muted_ ? TRUE : FALSE, nullptr);
   error_.clear();
   Update(State::Playing, Media::Loading);

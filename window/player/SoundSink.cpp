@@ -7,12 +7,15 @@ GstOwned<GstElement> MakeSoundSink() {
   GstOwned<GstElement> sink = MakeElement("pulsesink", "soundSink");
   if (sink == nullptr) return sink;
   g_object_set(sink.get(), "buffer-time", kSinkBufferUs, "latency-time", kSinkLatencyUs, nullptr);
-  // The sink connects to the sound server on its way to READY (a local socket).
-  const bool answers =
-      gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-  gst_element_set_state(sink.get(), GST_STATE_NULL);
-  if (!answers) sink.reset();
+  if (!ReachesSoundServer(sink.get())) sink.reset();
   return sink;
+}
+
+bool ReachesSoundServer(GstElement* sink) {
+  // The sink connects to the sound server on its way to READY (a local socket).
+  const bool answers = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+  gst_element_set_state(sink, GST_STATE_NULL);
+  return answers;
 }
 
 GstOwned<GstElement> MakeSilentSink() {

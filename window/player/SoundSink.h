@@ -13,6 +13,8 @@ inline constexpr gint64 kSinkLatencyUs = 10'000;
 // A pulsesink named "soundSink" with those settings, once it has reached the sound server;
 // empty when none answers.
 GstOwned<GstElement> MakeSoundSink();
+// Whether a pulsesink in the NULL state reaches the sound server now; it is left in NULL.
+bool ReachesSoundServer(GstElement* sink);
 // A sink named "silentSink" that takes the sound at its own pace and drops it: the song runs in
 // real time, to its end, heard nowhere.
 GstOwned<GstElement> MakeSilentSink();

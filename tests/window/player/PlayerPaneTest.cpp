@@ -4,16 +4,20 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -85,6 +89,61 @@ class FixedReplyServer : public QObject {
   QByteArray reply_;
 };
 
+// A PulseAudio server of the test's own, with a null sink "test_sink" as its default, on a socket
+// in folder, which the test stops and starts again (the desktop's stays as it is).
+class OwnSoundServer {
+ public:
+  explicit OwnSoundServer(const QString& folder) : folder_(folder) {}
+  ~OwnSoundServer() { Stop(); }
+  QString Address() const { return QStringLiteral("unix:") + folder_ + QStringLiteral("/native"); }
+  bool Start() {
+    for (const char* sub : {"xdg", "home"}) {
+      const QString path = folder_ + QLatin1Char('/') + QLatin1String(sub);
+      QDir().mkpath(path);
+      QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_ + QStringLiteral("/xdg"));
+    environment.insert(QStringLiteral("HOME"), folder_ + QStringLiteral("/home"));
+    // No session bus (found through the display otherwise), where the desktop's server holds
+    // PulseAudio's name already.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + folder_ + QStringLiteral("/no-bus"));
+    daemon_.setProcessEnvironment(environment);
+    daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    daemon_.start(QStringLiteral("pulseaudio"),
+                  {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                   QStringLiteral("--enable-memfd=no"), QStringLiteral("--exit-idle-time=-1"),
+                   QStringLiteral("--disallow-exit"),
+                   QStringLiteral("--log-target=file:") + folder_ + QStringLiteral("/pulse.log"),
+                   QStringLiteral("-L"),
+                   QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") +
+                       folder_ + QStringLiteral("/native"),
+                   QStringLiteral("-L"),
+                   QStringLiteral("module-null-sink sink_name=test_sink rate=44100 channels=2"),
+                   QStringLiteral("-L"), QStringLiteral("module-always-sink")});
+    if (!daemon_.waitForStarted(5000)) return false;
+    return QTest::qWaitFor([&] { return Pactl({QStringLiteral("info")}); }, 10000) &&
+           Pactl({QStringLiteral("set-default-sink"), QStringLiteral("test_sink")});
+  }
+  void Stop() {
+    if (daemon_.state() == QProcess::NotRunning) return;
+    daemon_.kill();
+    daemon_.waitForFinished(5000);
+  }
+  bool Pactl(const QStringList& arguments) {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), QStringList{QStringLiteral("-s"), Address()} + arguments);
+    return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit &&
+           pactl.exitCode() == 0;
+  }
+
+ private:
+  QString folder_;
+  QProcess daemon_;
+};
+
 // A click on a menu item as a person makes it: the pointer moves onto the item first. A menu
 // takes a release that comes with no move since it opened for the end of the click that opened
 // it, and closes without choosing (Qt 6.8).
@@ -116,6 +175,7 @@ class PlayerPaneTest : public QObject {
   void playsOnAfterClockLost();
   void muteMarksFollowThePlayer();
   void playsWithoutSoundServer();
+  void followsTheSoundServer();
   void appliesOtherSettings_data();
   void appliesOtherSettings();
   void stopReturnsToStart_data();
@@ -566,6 +626,66 @@ void PlayerPaneTest::playsWithoutSoundServer() {
   for (const QList<QVariant>& signal : statuses) {
     QVERIFY2(!signal[0].toString().startsWith(kCannotPlay), qPrintable(signal[0].toString()));
   }
+}
+
+// The sound server goes away between two songs, and comes back before a third: the second runs
+// to its end heard nowhere, as at start-up without a server, and the third is heard again.
+void PlayerPaneTest::followsTheSoundServer() {
+  if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
+    QSKIP("needs pulseaudio");
+  }
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  OwnSoundServer server(folder.path());
+  QVERIFY2(server.Start(), "the test's own PulseAudio did not start");
+  const QByteArray desktops = qgetenv("PULSE_SERVER");
+  const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", desktops); });
+  // The player and the recording's parec reach the test's server.
+  qputenv("PULSE_SERVER", server.Address().toUtf8());
+  pane_ = MakePane();
+  const auto sinkName = [&] {
+    GstElement* raw = nullptr;
+    g_object_get(PipelineOf(*PlayerOf(*pane_)), "audio-sink", &raw, nullptr);
+    const GstOwned<GstElement> sink(raw);
+    return QString::fromUtf8(GST_OBJECT_NAME(sink.get()));
+  };
+  const auto playHeard = [&] {
+    SinkRecording recording;
+    QVERIFY2(recording.Start(), "parec delivered no recording");
+    const qint64 start = recording.Frames();
+    QElapsedTimer pressed;
+    pressed.start();
+    pane_->PlayMedia(server_->Url("/tone440.wav"));
+    Measured("PlayMedia ms", double(pressed.nsecsElapsed()) / 1e6);
+    QVERIFY(WaitForEnd());
+    QVERIFY(recording.WaitForMore(0.5));
+    const std::vector<float> x = recording.Mono();
+    const qint64 first = sound::FirstSound(x, start, qint64(x.size()));
+    QVERIFY2(first >= 0, "nothing came out of the sink");
+    const double band =
+        Measured("band", sound::BandFraction(x, first + Frames(0.3), first + Frames(2.5), 440));
+    QVERIFY2(band >= 0.9, qPrintable(QString::number(band)));
+    QCOMPARE(sinkName(), QStringLiteral("soundSink"));
+  };
+
+  playHeard();
+  if (QTest::currentTestFailed()) return;
+  server.Stop();
+  QSignalSpy statuses(pane_.get(), &MediaPlayerPane::statusTextChanged);
+  QSignalSpy positions(PlayerOf(*pane_), &Playbin::positionChanged);
+  pane_->PlayMedia(server_->Url("/tone440.wav"));
+  QVERIFY(WaitForEnd());
+  qint64 furthest = 0;
+  for (const QList<QVariant>& signal : positions)
+    furthest = std::max(furthest, signal[0].toLongLong());
+  QVERIFY2(furthest > 2500, qPrintable(QString::number(furthest)));
+  for (const QList<QVariant>& signal : statuses) {
+    QVERIFY2(!signal[0].toString().startsWith(kCannotPlay), qPrintable(signal[0].toString()));
+  }
+  QCOMPARE(sinkName(), QStringLiteral("silentSink"));
+
+  QVERIFY2(server.Start(), "the test's own PulseAudio did not start again");
+  playHeard();
 }
 
 void PlayerPaneTest::appliesOtherSettings_data() {
