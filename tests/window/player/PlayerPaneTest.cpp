@@ -806,8 +806,9 @@ void PlayerPaneTest::unplayableAddressShowsStatus() {
   qInfo("status: %s", qPrintable(pane_->statusText()));
   // GStreamer's reason is Unicode from UTF-8: never a byte it could not read.
   QVERIFY2(!pane_->statusText().contains(QChar(0xFFFD)), qPrintable(pane_->statusText()));
-  if (zorvane::test::InSession() && what == QLatin1String("refused")) {
+  if (zorvane::test::InSession() && what == QLatin1String("/page.html")) {
     // GStreamer's own reason follows the desktop's language (the server's 404 reason does not).
+    // Not every one is translated: a refused connection's is English on Debian 13's GStreamer.
     const QString why = pane_->statusText().mid(kCannotPlay.size());
     QVERIFY2(std::any_of(why.begin(), why.end(),
                          [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }),
