@@ -11,7 +11,16 @@
 
 namespace zorvane::test {
 
-ToneServer::ToneServer() : server_(std::make_unique<httplib::Server>()) {
+ToneServer::ToneServer() : server_(std::make_unique<httplib::Server>()) { Start(); }
+
+ToneServer::ToneServer(const std::string& certificateFile, const std::string& keyFile)
+    : server_(std::make_unique<httplib::SSLServer>(certificateFile.c_str(), keyFile.c_str())),
+      scheme_("https") {
+  if (!server_->is_valid()) throw std::runtime_error("tone server: cannot read " + keyFile);
+  Start();
+}
+
+void ToneServer::Start() {
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     std::lock_guard lock(mutex_);
     targets_.push_back(request.target);
@@ -60,7 +69,7 @@ void ToneServer::Redirect(const std::string& path, const std::string& location) 
 }
 
 std::string ToneServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 std::vector<std::string> ToneServer::Targets() const {

@@ -19,6 +19,8 @@ namespace zorvane::test {
 class ToneServer {
  public:
   ToneServer();
+  // The same over TLS, with the certificate chain and key in these PEM files (https addresses).
+  ToneServer(const std::string& certificateFile, const std::string& keyFile);
   ~ToneServer();
   ToneServer(const ToneServer&) = delete;
   ToneServer& operator=(const ToneServer&) = delete;
@@ -41,9 +43,12 @@ class ToneServer {
     std::string location;
   };
 
+  void Start();
+
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = -1;
+  std::string scheme_ = "http";
   mutable std::mutex mutex_;
   std::map<std::string, Entry> entries_;
   std::vector<std::string> targets_;
