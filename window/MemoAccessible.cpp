@@ -89,7 +89,22 @@ void MemoAccessible::scrollToSubstring(int startIndex, int endIndex) {
 }
 
 QString MemoAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
-  *startOffset = *endOffset = offset;
+  // Runs as Qt's own text views report them: a line is one run and its line break another, the
+  // end reads as the last character, and an offset outside the text has none. Screen readers
+  // build the line they speak from the runs; an empty run loses a line's last character.
+  const TMemo& pane = *memo();
+  const qsizetype length = pane.Length();
+  qsizetype at = offset == -2 ? pane.textCursor().position() : offset;
+  if (at == -1 || at == length) at = length - 1;
+  if (at < 0 || at >= length) {
+    *startOffset = *endOffset = -1;
+    return {};
+  }
+  const int line = pane.LineOf(at);
+  const qsizetype lineEnd = pane.LineEnd(line);
+  const qsizetype start = at < lineEnd ? pane.LineStart(line) : lineEnd;
+  *startOffset = static_cast<int>(start);
+  *endOffset = static_cast<int>(at < lineEnd ? lineEnd : lineEnd + 1);
   return {};
 }
 

@@ -44,7 +44,7 @@ void TMemo::SetText(std::string_view text) {
   shownUpTo_ = text_.size();
   pending_ = false;
   lines_.Assign(shownUpTo_);
-  anchor_ = caret_ = 0;
+  anchor_ = caret_ = reportedFrom_ = reportedTo_ = 0;
   UpdateScrollBars();
   verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
@@ -98,7 +98,7 @@ void TMemo::ShowAppended() {
 void TMemo::ShowEnd() {
   UpdateScrollBars();
   // Show the end, as Windows' edit control does after a replacement at the caret.
-  anchor_ = caret_ = lines_.Length();
+  anchor_ = caret_ = reportedFrom_ = reportedTo_ = lines_.Length();
   EnsureCaretVisible();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   viewport()->update();
@@ -119,6 +119,7 @@ void TMemo::selectAll() {
   caret_ = lines_.Length();
   SetSelectionClipboard();
   viewport()->update();
+  ReportCaret();
 }
 
 void TMemo::copy() const {
@@ -136,10 +137,22 @@ void TMemo::MoveCaret(qsizetype position, bool keepAnchor) {
   if (!keepAnchor) anchor_ = caret_;
   EnsureCaretVisible();
   viewport()->update();
-  if (QAccessible::isActive()) {
-    QAccessibleTextCursorEvent moved(this, static_cast<int>(caret_));
-    QAccessible::updateAccessibility(&moved);
+  ReportCaret();
+}
+
+void TMemo::ReportCaret() {
+  // As Qt's text views do: the selection when it changed, then the caret; a screen reader says
+  // from them what was selected (the whole text, for one).
+  const qsizetype from = std::min(anchor_, caret_);
+  const qsizetype to = std::max(anchor_, caret_);
+  if (from != reportedFrom_ || to != reportedTo_) {
+    reportedFrom_ = from;
+    reportedTo_ = to;
+    QAccessibleTextSelectionEvent selected(this, static_cast<int>(from), static_cast<int>(to));
+    QAccessible::updateAccessibility(&selected);
   }
+  QAccessibleTextCursorEvent moved(this, static_cast<int>(caret_));
+  QAccessible::updateAccessibility(&moved);
 }
 
 bool TMemo::event(QEvent* event) {
@@ -254,6 +267,7 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   selecting_ = false;
   SetSelectionClipboard();
   viewport()->update();
+  ReportCaret();
 }
 
 void TMemo::contextMenuEvent(QContextMenuEvent* event) {

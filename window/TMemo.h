@@ -64,6 +64,10 @@ class TMemo : public QAbstractScrollArea {
   QString TextRange(qsizetype from, qsizetype to) const { return lines_.Text(from, to); }
   // The shown text's length in characters.
   qsizetype Length() const { return lines_.Length(); }
+  // The line position is on, and where a line starts and ends (before its line break).
+  int LineOf(qsizetype position) const { return lines_.LineOf(position); }
+  qsizetype LineStart(int line) const { return lines_.LineStart(line); }
+  qsizetype LineEnd(int line) const { return lines_.LineEnd(line); }
   class Cursor {
    public:
     Cursor(qsizetype anchor, qsizetype position) : anchor_(anchor), position_(position) {}
@@ -149,6 +153,8 @@ class TMemo : public QAbstractScrollArea {
   int LinesInView() const;
   QPointF LineOrigin(int line) const;  // viewport coordinates of a line's top left
   void MoveCaret(qsizetype position, bool keepAnchor);
+  // Tells assistive technology where the caret and the selection are.
+  void ReportCaret();
   void EnsureCaretVisible();
   void UpdateScrollBars();
   void SetSelectionClipboard() const;
@@ -163,6 +169,8 @@ class TMemo : public QAbstractScrollArea {
 
   qsizetype anchor_ = 0;
   qsizetype caret_ = 0;
+  qsizetype reportedFrom_ = 0;  // the selection assistive technology was last told of
+  qsizetype reportedTo_ = 0;
   bool selecting_ = false;  // a mouse button is down inside the pane
   QPoint dragPoint_;        // where the mouse is while selecting_
   QBasicTimer dragScroll_;  // runs while the mouse is held outside the view

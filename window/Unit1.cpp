@@ -161,6 +161,7 @@ void TForm1::RunPressed() {
   {
     const QScopedValueRollback<bool> running(running_, true);
     std::exception_ptr failure;
+    listed_ = false;
     try {
       Button1Click();
     } catch (...) {
@@ -170,8 +171,27 @@ void TForm1::RunPressed() {
     }
     HandleQueuedInput(*Button1);
     if (failure) CallHandler([&failure] { std::rethrow_exception(failure); });
+    if (!failure && listed_) ShowOutcome();
   }
   if (std::exchange(closeAsked_, false)) close();
+}
+
+void TForm1::ShowOutcome() {
+  // The results are what was asked for: the pane takes the focus (the button lost it while it
+  // was disabled), named with what was found, and takes it anew, so that a screen reader says
+  // the pane with its name now (with Qt 6.4 a changed name reaches it without its text).
+  Memo1->setAccessibleName(FromAnsi(kMemo1AccessibleName) + FromAnsi(kOutcomeNameSeparator) +
+                           OutcomeText());
+  if (Memo1->hasFocus()) Memo1->clearFocus();
+  Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+QString TForm1::OutcomeText() const {
+  const std::size_t pictures = scanner_.PictureList ? scanner_.PictureList->size() : 0;
+  const QString song = FromAnsi(songListed_ ? kOutcomeSong : kOutcomeNoSong);
+  const QString found =
+      pictures > 0 ? FromAnsi(kOutcomePictures).arg(pictures) : FromAnsi(kOutcomeNoPictures);
+  return song + FromAnsi(kOutcomeSeparator) + found;
 }
 
 void TForm1::FormCreate() { scanner_.PictureList = std::make_unique<StringList>(); }
@@ -205,12 +225,18 @@ void TForm1::ClearResults() {
   scanner_.ResponseText.Clear();
   if (scanner_.PictureList) scanner_.PictureList->clear();
   Memo1->SetText(ResultsHeader);
+  Memo1->setAccessibleName(FromAnsi(kMemo1AccessibleName));
+  listed_ = true;
+  songListed_ = false;
 }
 
 void TForm1::AddResultLine(std::string_view text) { Memo1->AppendLine(text); }
 
 void TForm1::ExpectResults(std::size_t bytes) { Memo1->Reserve(bytes); }
 
-void TForm1::PlayMedia(const std::string& address) { wmp1->PlayMedia(address); }
+void TForm1::PlayMedia(const std::string& address) {
+  songListed_ = true;
+  wmp1->PlayMedia(address);
+}
 
 }  // namespace zorvane

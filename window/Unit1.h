@@ -76,10 +76,16 @@ class TForm1 : public QWidget, public AnalysisHost {
   // close asked meanwhile, in this order.
   void RunPressed();
 
+  // When a run has listed its results: the pane, named with what was found, takes the focus.
+  void ShowOutcome();
+  QString OutcomeText() const;
+
   ResponseScanner& scanner_;  // the reply's state of the runs
   RequestSettings requestSettings_;
   bool running_ = false;     // from a press of the run button to the end of its report
   bool closeAsked_ = false;  // a close asked while running_, done after it
+  bool listed_ = false;      // the last run listed its results
+  bool songListed_ = false;  // and a song among them
 };
 
 }  // namespace zorvane

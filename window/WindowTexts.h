@@ -21,6 +21,18 @@ inline constexpr std::string_view kButton1Caption = "\xc8\xb7\xb6\xa8";
 inline constexpr std::string_view kMemo1AccessibleName = "\xb7\xd6\xce\xf6\xbd\xe1\xb9\xfb";
 // 提示  (caption of every notice)
 inline constexpr std::string_view kNoticeCaption = "\xcc\xe1\xca\xbe";
+// The results pane's name after a run that listed its results: 分析结果, a colon, the song
+// part, a comma, the picture part (%1: how many).
+// ：
+inline constexpr std::string_view kOutcomeNameSeparator = "\xa3\xba";
+// 找到歌曲 / 没有歌曲
+inline constexpr std::string_view kOutcomeSong = "\xd5\xd2\xb5\xbd\xb8\xe8\xc7\xfa";
+inline constexpr std::string_view kOutcomeNoSong = "\xc3\xbb\xd3\xd0\xb8\xe8\xc7\xfa";
+// ，
+inline constexpr std::string_view kOutcomeSeparator = "\xa3\xac";
+// %1 张图片 / 没有图片
+inline constexpr std::string_view kOutcomePictures = "%1 \xd5\xc5\xcd\xbc\xc6\xac";
+inline constexpr std::string_view kOutcomeNoPictures = "\xc3\xbb\xd3\xd0\xcd\xbc\xc6\xac";
 // ★  (twenty of them make the results header's third line)
 inline constexpr std::string_view kHeaderStar = "\xa1\xef";
 

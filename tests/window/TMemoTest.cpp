@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTest>
@@ -57,6 +58,8 @@ class TMemoTest : public QObject {
   void menuCopiesAndSelectsAll();
   void keysGoBeforeTheWindowsShortcuts();
   void readableByAssistiveTechnology();
+  void attributeRunsAreLines_data();
+  void attributeRunsAreLines();
   void descendersShowBelowAShortStep_data();
   void descendersShowBelowAShortStep();
   void longLineDrawnAndCopiedExactly();
@@ -333,6 +336,51 @@ void TMemoTest::readableByAssistiveTechnology() {
   const QRect second = text->characterRect(5);  // 图
   QVERIFY(second.width() > 1);
   QCOMPARE(text->offsetAtPoint(second.topLeft() + QPoint(second.width() / 4, 2)), 5);
+}
+
+// A screen reader builds the line it speaks from the text's attribute runs: one run per line, the
+// line break a run of its own, the end read as the last character, as Qt's plain-text view gives.
+void TMemoTest::attributeRunsAreLines_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<int>("offset");
+  QTest::addColumn<int>("start");
+  QTest::addColumn<int>("end");
+  const QByteArray lines("abc\r\nd\xcd\xbc\r\n\r\nlast");  // abc, d图, an empty line, last
+  QTest::newRow("first line, first character") << lines << 0 << 0 << 3;
+  QTest::newRow("first line, last character") << lines << 2 << 0 << 3;
+  QTest::newRow("a line break") << lines << 3 << 3 << 4;
+  QTest::newRow("a Chinese character") << lines << 5 << 4 << 6;
+  QTest::newRow("an empty line") << lines << 7 << 7 << 8;
+  QTest::newRow("the last character") << lines << 11 << 8 << 12;
+  QTest::newRow("the end") << lines << 12 << 8 << 12;
+  QTest::newRow("past the end") << lines << 13 << -1 << -1;
+  QTest::newRow("before the start") << lines << -3 << -1 << -1;
+  QTest::newRow("the caret (-2, at 0)") << lines << -2 << 0 << 3;
+  const QByteArray broken("one\r\n");
+  QTest::newRow("the end after a line break") << broken << 4 << 3 << 4;
+  QTest::newRow("empty text") << QByteArray() << 0 << -1 << -1;
+}
+
+void TMemoTest::attributeRunsAreLines() {
+  QFETCH(QByteArray, text);
+  QFETCH(int, offset);
+  QFETCH(int, start);
+  QFETCH(int, end);
+  memo_->SetText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  QAccessibleTextInterface* pane = QAccessible::queryAccessibleInterface(memo_)->textInterface();
+  int from = 99;
+  int to = 99;
+  pane->attributes(offset, &from, &to);
+  QCOMPARE(std::make_pair(from, to), std::make_pair(start, end));
+  // The same as Qt's own plain-text view reports for the same text.
+  QPlainTextEdit stock;
+  stock.setPlainText(memo_->toPlainText());
+  QAccessibleTextInterface* view = QAccessible::queryAccessibleInterface(&stock)->textInterface();
+  QVERIFY(view != nullptr);
+  int stockFrom = 99;
+  int stockTo = 99;
+  view->attributes(offset, &stockFrom, &stockTo);
+  QCOMPARE(std::make_pair(from, to), std::make_pair(stockFrom, stockTo));
 }
 
 // Ten million bytes in one line, past what Qt can place in one layout (its glyph places overflow

@@ -258,7 +258,7 @@ void WindowLayoutTest::everyControlIsNamed() {
       {QStringLiteral("muteButton"), QStringLiteral("静音")},
       {QStringLiteral("seekSlider"), QStringLiteral("播放进度")},
       {QStringLiteral("volumeSlider"), QStringLiteral("音量")},
-      {QStringLiteral("timeLabel"), QStringLiteral("播放时间")},
+      {QStringLiteral("timeLabel"), QStringLiteral("播放时间 00:00 / 00:00")},
   };
   QCOMPARE(names, expected);
 

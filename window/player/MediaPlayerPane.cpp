@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "Announcer.h"
 #include "Playbin.h"
 #include "PlayerControls.h"
 #include "PlayerRequirements.h"
@@ -197,6 +198,12 @@ void MediaPlayerPane::updateStatus() {
   if (text != controls_->statusText()) {
     controls_->setStatusText(text);
     emit statusTextChanged(text);
+  }
+  // A screen reader hears each change a person wants to know of, once: not 就绪 before any song,
+  // not the buffering between, and not the state it was told last (playing again after buffering).
+  if (text != kReady && text != kBuffering && text != announced_) {
+    announced_ = text;
+    Announcer::Instance().Announce(this, Announcer::Kind::PlayerState, text);
   }
 }
 

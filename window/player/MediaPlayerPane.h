@@ -68,6 +68,7 @@ class MediaPlayerPane : public QWidget {
   PlayerControls* controls_ = nullptr;
   QMenu* contextMenu_ = nullptr;
   QAction* muteAction_ = nullptr;
+  QString announced_;       // the status a screen reader was told last
   QString addressProblem_;  // why the last address given is none the player may open
 };
 

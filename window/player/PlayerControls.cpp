@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "PlayerTexts.h"
+#include "SeekBar.h"
 
 namespace zorvane {
 
@@ -134,7 +135,7 @@ void PlayerControls::MakeControls() {
   muteButton_ = MakeButton(this, "muteButton");
   muteButton_->setCheckable(true);
 
-  seekSlider_ = new QSlider(Qt::Horizontal, this);
+  seekSlider_ = new SeekBar(this);
   seekSlider_->setObjectName(QStringLiteral("seekSlider"));
   seekSlider_->setRange(0, 0);
   seekSlider_->setSingleStep(kSeekStepMs);
@@ -143,7 +144,7 @@ void PlayerControls::MakeControls() {
   timeLabel_ = new QLabel(this);
   timeLabel_->setObjectName(QStringLiteral("timeLabel"));
   timeLabel_->setTextFormat(Qt::PlainText);
-  Name(timeLabel_, kTimeName, false);
+  Name(timeLabel_, kTimeLabelName.arg(kTimeShown.arg(FormatTime(0), FormatTime(0))), false);
 
   statusLabel_ = new QLabel(this);
   statusLabel_->setObjectName(QStringLiteral("statusLabel"));
@@ -172,7 +173,9 @@ void PlayerControls::LayOut() {
   for (QToolButton* button : {playPauseButton_, stopButton_, muteButton_}) {
     button->setFocusPolicy(Qt::TabFocus);
   }
-  for (QSlider* slider : {seekSlider_, volumeSlider_}) slider->setFocusPolicy(Qt::StrongFocus);
+  for (QSlider* slider : {static_cast<QSlider*>(seekSlider_), volumeSlider_}) {
+    slider->setFocusPolicy(Qt::StrongFocus);
+  }
   setTabOrder(playPauseButton_, stopButton_);
   setTabOrder(stopButton_, muteButton_);
   setTabOrder(muteButton_, seekSlider_);
@@ -212,10 +215,11 @@ void PlayerControls::Wire() {
   connect(volumeSlider_, &QSlider::valueChanged, this, &PlayerControls::changeVolume);
   // A drag, and a click (it puts the handle where it lands and holds it), seek once, on release;
   // keys and the wheel seek at once.
-  connect(seekSlider_, &QSlider::sliderMoved, this, &PlayerControls::showTime);
+  connect(seekSlider_, &QSlider::sliderMoved, this,
+          [this](int position) { showTime(position, true); });
   connect(seekSlider_, &QSlider::sliderReleased, this, [this] { emit seek(seekSlider_->value()); });
   connect(seekSlider_, &QSlider::actionTriggered, this, [this] {
-    showTime(seekSlider_->sliderPosition());
+    showTime(seekSlider_->sliderPosition(), true);
     if (seekSlider_->isSliderDown()) return;
     // The press of a click moves the handle before it holds it: the seek waits for the release.
     if (seekPressed_) return;
@@ -301,21 +305,24 @@ void PlayerControls::setMuted(bool muted) {
   muteButton_->setIcon(
       AtSize(MediaButtonIcon(style(), muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume),
              iconSize()));
-  Name(muteButton_, muted ? kUnmuteName : kMuteName, true);
+  // One name; a screen reader says whether it is checked ("取消静音, checked" would say the
+  // opposite).
+  Name(muteButton_, kMuteName, true);
 }
 
 void PlayerControls::setStatusText(const QString& text) { statusLabel_->setText(text); }
 
 QString PlayerControls::statusText() const { return statusLabel_->text(); }
 
-void PlayerControls::showTime(qint64 position) {
+void PlayerControls::showTime(qint64 position, bool byPerson) {
   const QString played = FormatTime(position);
   const QString length = FormatTime(duration_);
   const QString shown = kTimeShown.arg(played, length);
+  seekSlider_->Follow(position, shown, byPerson);
   if (shown == timeLabel_->text()) return;
   timeLabel_->setText(shown);
-  // A screen reader names the label by its name; what it shows is read with it, as its
-  // description (setting it announces the change).
+  // Screen readers read a label by its name, never by its description: the name holds the time.
+  timeLabel_->setAccessibleName(kTimeLabelName.arg(shown));
   timeLabel_->setAccessibleDescription(kTimeDescription.arg(played, length));
 }
 

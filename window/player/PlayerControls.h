@@ -11,6 +11,8 @@ class QToolButton;
 
 namespace zorvane {
 
+class SeekBar;
+
 // The icon of one of the player's buttons: what the style gives for which, without the style's
 // icon-theme lookup where the theme is known to hold no media icons.
 QIcon MediaButtonIcon(const QStyle* style, QStyle::StandardPixmap which);
@@ -53,13 +55,14 @@ class PlayerControls : public QWidget {
   void MakeControls();
   void LayOut();
   void Wire();
-  void showTime(qint64 position);
+  // byPerson: the person moved the seek bar there.
+  void showTime(qint64 position, bool byPerson = false);
   void applyScale();
   int iconSize() const;
 
   QToolButton* playPauseButton_ = nullptr;
   QToolButton* stopButton_ = nullptr;
-  QSlider* seekSlider_ = nullptr;
+  SeekBar* seekSlider_ = nullptr;
   QLabel* timeLabel_ = nullptr;
   QLabel* statusLabel_ = nullptr;
   QToolButton* muteButton_ = nullptr;

@@ -41,7 +41,6 @@ inline const QString kPlayName = QStringLiteral("播放");
 inline const QString kPauseName = QStringLiteral("暂停");
 inline const QString kStopName = QStringLiteral("停止");
 inline const QString kMuteName = QStringLiteral("静音");
-inline const QString kUnmuteName = QStringLiteral("取消静音");
 inline const QString kSeekName = QStringLiteral("播放进度");
 inline const QString kVolumeName = QStringLiteral("音量");
 inline const QString kTimeName = QStringLiteral("播放时间");
@@ -49,6 +48,8 @@ inline const QString kPlayPauseItem = QStringLiteral("播放/暂停");
 // The time label: %1 played, %2 the song's length, each as minutes:seconds.
 inline const QString kTimeShown = QStringLiteral("%1 / %2");
 inline const QString kMinutesSeconds = QStringLiteral("%1:%2");
+// The time label's name: %1 what it shows.
+inline const QString kTimeLabelName = kTimeName + QStringLiteral(" %1");
 // What a screen reader reads with the time label.
 inline const QString kTimeDescription = QStringLiteral("已播放 %1，共 %2");
 

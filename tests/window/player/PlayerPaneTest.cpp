@@ -307,6 +307,13 @@ void PlayerPaneTest::buttonIconsAreTheStyles() {
   PlayerOf(*pane_)->setMuted(true);
   QVERIFY(shows("muteButton", QStyle::SP_MediaVolumeMuted));
   QVERIFY(!shows("muteButton", QStyle::SP_MediaVolume));
+  // One name, checked while muted: a screen reader says "静音, checked", not its opposite.
+  QAccessibleInterface* mute = QAccessible::queryAccessibleInterface(Child<QWidget>("muteButton"));
+  QCOMPARE(mute->text(QAccessible::Name), QStringLiteral("静音"));
+  QVERIFY(mute->state().checked);
+  PlayerOf(*pane_)->setMuted(false);
+  QTRY_VERIFY(!mute->state().checked);
+  QCOMPARE(mute->text(QAccessible::Name), QStringLiteral("静音"));
 }
 
 // A screen reader reads the time label by its name and, with it, what it shows: the time played
@@ -316,14 +323,18 @@ void PlayerPaneTest::timeLabelReadsAsItShows() {
   auto* label = Child<QLabel>("timeLabel");
   QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(label);
   QVERIFY(readable != nullptr);
+  // Its name holds the time (screen readers never speak a label's description).
   const auto readsAsShown = [&] {
     const QStringList times = label->text().split(QStringLiteral(" / "));
     const QString read = readable->text(QAccessible::Description);
-    qInfo("shows \"%s\", reads \"%s\"", qPrintable(label->text()), qPrintable(read));
-    return times.size() == 2 && read.contains(times[0]) && read.contains(times[1]) &&
+    const QString name = readable->text(QAccessible::Name);
+    qInfo("shows \"%s\", named \"%s\", reads \"%s\"", qPrintable(label->text()), qPrintable(name),
+          qPrintable(read));
+    return times.size() == 2 && name == QStringLiteral("播放时间 ") + label->text() &&
+           read.contains(times[0]) && read.contains(times[1]) &&
            read.indexOf(times[0]) < read.lastIndexOf(times[1]);
   };
-  QCOMPARE(readable->text(QAccessible::Name), QStringLiteral("播放时间"));
+  QCOMPARE(readable->text(QAccessible::Name), QStringLiteral("播放时间 00:00 / 00:00"));
   QVERIFY(readsAsShown());
 
   PlayerOf(*pane_)->setMuted(true);
