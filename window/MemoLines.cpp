@@ -239,7 +239,10 @@ qint64 MemoLines::PlainWidth(std::size_t from, std::size_t to) const {
 }
 
 qint64 MemoLines::Advance(QChar c) const {
-  if (c.unicode() < 128) return asciiAdvance_[c.unicode()];
+  return c.unicode() < 128 ? asciiAdvance_[c.unicode()] : MeasuredAdvance(c);
+}
+
+qint64 MemoLines::MeasuredAdvance(QChar c) const {
   const auto known = advances_.constFind(c.unicode());
   if (known != advances_.constEnd()) return *known;
   const qint64 advance = std::llround(QFontMetricsF(font_).horizontalAdvance(c) * kUnit);

@@ -86,7 +86,10 @@ class MemoLines {
   qsizetype MeasureLine(std::size_t from, std::size_t to, qsizetype dropped, bool special);
   qint64 PlainWidth(std::size_t from, std::size_t to) const;
   qint64 Advance(QChar c) const;
-  qint64 Step(qint64 x, QChar c) const;  // x after c
+  // Out of line: its locals make the stack protector check every call, which the ASCII path
+  // that each character of a long line takes would pay as well.
+  [[gnu::noinline]] qint64 MeasuredAdvance(QChar c) const;  // of a character beyond ASCII
+  qint64 Step(qint64 x, QChar c) const;                     // x after c
   qint64 Width(QStringView text) const;
   const LongLineCache& LongLine(int line) const;
 
