@@ -3,6 +3,7 @@
 // laid out, and of a long line only the part in view.
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QScrollBar>
@@ -160,18 +161,27 @@ QRect TMemo::SelectionRect(const LinePart& part, qsizetype from, qsizetype to) c
   return QRectF(x0, origin.y(), x1 - x0, LineHeight()).toAlignedRect();
 }
 
-void TMemo::paintEvent(QPaintEvent*) {
+// Only the lines that reach into the exposed rectangle are laid out and drawn, as in
+// QPlainTextEdit. The selection is no taller than the step, and the text takes the colour of the
+// part it is on: a descender that reaches into the next line (below a short step) takes that
+// line's. A line drawn in one colour is drawn once; one that meets both, once in each, clipped.
+void TMemo::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
+  const QRect exposed = event->rect() & viewport()->rect();
   const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
   const qsizetype from = std::min(anchor_, caret_);
   const qsizetype to = std::max(anchor_, caret_);
-  const int first = verticalScrollBar()->value();
+  // Where a line's ink may reach, from its origin: its glyphs may stand out of the step.
+  const int reach = LineHeight() / 2;
+  const int ink = std::max(LineHeight(), fontMetrics().height()) + reach;
+  int first = verticalScrollBar()->value();
+  while (first < lines_.LineCount() && LineOrigin(first).y() + ink <= exposed.top()) ++first;
   int last = first;
-  while (last < lines_.LineCount() && LineOrigin(last).y() < viewport()->height()) ++last;
+  while (last < lines_.LineCount() && LineOrigin(last).y() - reach <= exposed.bottom() &&
+         LineOrigin(last).y() < viewport()->height())
+    ++last;
   laidOut_ = last - first;
   std::vector<LinePart> parts(static_cast<std::size_t>(laidOut_));
-  // The selection no taller than the step, the text drawn in each colour clipped to its part: a
-  // descender that reaches into the next line (below a short step) takes the colour it is on.
   QRegion selected;
   for (int line = first; line < last; ++line) {
     LinePart& part = parts[static_cast<std::size_t>(line - first)];
@@ -179,17 +189,21 @@ void TMemo::paintEvent(QPaintEvent*) {
     const QRect rect = SelectionRect(part, from, to);
     if (!rect.isEmpty()) selected += rect;
   }
+  selected &= exposed;
   for (const QRect& rect : selected)
     painter.fillRect(rect, palette().brush(group, QPalette::Highlight));
   const std::pair<QColor, QRegion> colours[] = {
-      {palette().color(QPalette::Text), QRegion(viewport()->rect()) - selected},
+      {palette().color(QPalette::Text), QRegion(exposed) - selected},
       {palette().color(group, QPalette::HighlightedText), selected}};
-  for (const auto& [colour, region] : colours) {
-    painter.setClipRegion(region);
-    painter.setPen(colour);
-    for (const LinePart& part : parts) {
-      if (region.isEmpty()) break;
-      part.layout.draw(&painter, LineOrigin(part.line) + QPointF(part.x, 0));
+  for (const LinePart& part : parts) {
+    const QPointF origin = LineOrigin(part.line);
+    const QRect band(exposed.left(), qFloor(origin.y()) - reach, exposed.width(), ink + reach);
+    for (const auto& [colour, region] : colours) {
+      const QRegion clip = region & band;
+      if (clip.isEmpty()) continue;
+      painter.setClipRegion(clip);
+      painter.setPen(colour);
+      part.layout.draw(&painter, origin + QPointF(part.x, 0));
     }
   }
   const int line = lines_.LineOf(caret_);
@@ -197,7 +211,8 @@ void TMemo::paintEvent(QPaintEvent*) {
   const LinePart& part = parts[static_cast<std::size_t>(line - first)];
   const qsizetype column = caret_ - lines_.LineStart(line);
   if (column < part.first || column > part.last) return;
-  painter.setClipRect(QRectF(0, LineOrigin(line).y(), viewport()->width(), LineHeight()));
+  painter.setClipRect(QRectF(0, LineOrigin(line).y(), viewport()->width(), LineHeight()) &
+                      QRectF(exposed));
   part.layout.drawCursor(&painter, LineOrigin(line) + QPointF(part.x, 0),
                          static_cast<int>(column - part.first), 1);
 }

@@ -228,6 +228,13 @@ void TMemoTest::laysOutOnlyTheLinesInView() {
              qPrintable(QStringLiteral("%1: %2").arg(first).arg(LinesLaidOut(*memo_))));
     QVERIFY(LinesLaidOut(*memo_) >= qMin(inView, 100'001 - first));
   }
+  // A repaint of one line's strip lays out that line and the ones its glyphs may reach, not the
+  // view's.
+  const int middle = memo_->viewport()->height() / 2;
+  const QRect line = memo_->PositionRect(memo_->PositionAt(QPoint(kMargin + 1, middle)));
+  memo_->viewport()->repaint(QRect(0, line.top(), memo_->viewport()->width(), line.height()));
+  QVERIFY2(LinesLaidOut(*memo_) >= 1 && LinesLaidOut(*memo_) <= 3,
+           qPrintable(QString::number(LinesLaidOut(*memo_))));
   // What is in view is what is drawn: the middle of the text, not its start.
   memo_->verticalScrollBar()->setValue(50'000);
   memo_->SetText("");

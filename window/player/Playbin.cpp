@@ -1,5 +1,6 @@
 #include "Playbin.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -17,6 +18,30 @@ namespace {
 constexpr int kTickMs = 100;  // how often the position is read while a song is open
 
 qint64 ToMs(gint64 ns) { return ns / GST_MSECOND; }
+
+Q_LOGGING_CATEGORY(lcPlayer, "zorvane.player")
+
+struct GFreeDeleter {
+  void operator()(gchar* text) const { g_free(text); }
+};
+using GTextOwned = std::unique_ptr<gchar, GFreeDeleter>;
+
+// The reason an error message gives (empty when it gives none), for the status text. The element
+// that posted it and GStreamer's debug text, which say what went wrong where, are logged: the
+// status text shows the reason alone.
+QString ErrorReason(GstMessage* message) {
+  GError* rawError = nullptr;
+  gchar* rawDebug = nullptr;
+  gst_message_parse_error(message, &rawError, &rawDebug);
+  const GErrorOwned error(rawError);
+  const GTextOwned debug(rawDebug);
+  const QString reason = QString::fromUtf8(error != nullptr ? error->message : nullptr);
+  GstObject* source = GST_MESSAGE_SRC(message);
+  const GTextOwned element(source != nullptr ? gst_object_get_path_string(source) : nullptr);
+  qCWarning(lcPlayer, "error from %s: %s (%s)", element != nullptr ? element.get() : "?",
+            qUtf8Printable(reason), debug != nullptr ? debug.get() : "no debug text");
+  return reason;
+}
 
 }  // namespace
 
@@ -64,13 +89,9 @@ int Playbin::OnBusMessage(GstBus*, GstMessage* message, void* self) {
 void Playbin::Handle(GstMessage* message) {
   const bool fromPipeline = GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_.get());
   switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR: {
-      GError* raw = nullptr;
-      gst_message_parse_error(message, &raw, nullptr);
-      const GErrorOwned error(raw);
-      Fail(QString::fromUtf8(error != nullptr && error->message != nullptr ? error->message : ""));
+    case GST_MESSAGE_ERROR:
+      Fail(ErrorReason(message));
       break;
-    }
     case GST_MESSAGE_EOS:
       Close(Media::Ended);
       break;
@@ -128,12 +149,16 @@ void Playbin::Fail(const QString& why) {
 }
 
 void Playbin::Close(Media media) {
+  Reset();
+  Update(State::Stopped, media);
+}
+
+void Playbin::Reset() {
   // NULL flushes the bus too: nothing the closed song still said arrives after this.
   SetPipeline(GST_STATE_NULL);
   buffering_ = 100;
   pendingSeek_ = -1;
   SetPositionShown(0);
-  Update(State::Stopped, media);
 }
 
 void Playbin::Update(State state, Media media) {
@@ -155,22 +180,14 @@ void Playbin::SetPipeline(GstState state) {
   // The element that failed has put its reason on the bus: that is the failure shown.
   GstMessageOwned error(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
   if (state == GST_STATE_NULL) return;
-  QString why = kCannotStart;
-  if (error != nullptr) {
-    GError* raw = nullptr;
-    gst_message_parse_error(error.get(), &raw, nullptr);
-    const GErrorOwned parsed(raw);
-    if (parsed != nullptr && parsed->message != nullptr) why = QString::fromUtf8(parsed->message);
-  }
-  Fail(why);
+  const QString why = error != nullptr ? ErrorReason(error.get()) : QString();
+  Fail(why.isEmpty() ? kCannotStart : why);
 }
 
 void Playbin::setSource(const QUrl& url) {
-  SetPipeline(GST_STATE_NULL);
+  Reset();
   source_ = url;
   error_.clear();
-  pendingSeek_ = -1;
-  buffering_ = 100;
   if (!url.isEmpty()) {
     g_object_set(pipeline_.get(), "uri", url.toEncoded().constData(), nullptr);
   }
@@ -178,7 +195,6 @@ void Playbin::setSource(const QUrl& url) {
     duration_ = 0;
     emit durationChanged(0);
   }
-  SetPositionShown(0);
   Update(State::Stopped, url.isEmpty() ? Media::None : Media::Loaded);
 }
 

@@ -77,6 +77,9 @@ class Playbin : public QObject {
   void OnAsyncDone();
   void OnBuffering(int percent);
   void Fail(const QString& why);
+  // Ends what plays (or was opened) and forgets its position, buffering and waiting seek.
+  void Reset();
+  // Reset, and media as the song's state, stopped.
   void Close(Media media);
   void Update(State state, Media media);
   void SetPipeline(GstState state);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
@@ -809,6 +810,12 @@ void PlayerPaneTest::unplayableAddressShowsStatus() {
     address = markup.Url("/song.mp3");
   }
 
+  // What a maintainer reads of it: the element that failed, in the pipeline, and GStreamer's
+  // debug text beside the reason (a test fails on a message it was told of and did not get).
+  QTest::ignoreMessage(QtWarningMsg,
+                       QRegularExpression(QStringLiteral("^error from /GstPlayBin:player/\\S+: "
+                                                         ".+ \\(.+\\)$"),
+                                          QRegularExpression::DotMatchesEverythingOption));
   pane_->PlayMedia(address);  // returns: no failure
   QTRY_VERIFY_WITH_TIMEOUT(pane_->statusText().startsWith(kCannotPlay), 15000);
   auto* status = Child<QLabel>("statusLabel");
