@@ -3,9 +3,14 @@
 #include <cerrno>
 
 #include "Failure.h"
+#include "PlayDataRequest.h"
 #include "SystemErrorTexts.h"
 
 namespace zorvane {
+
+std::string TooLargeText() {
+  return "Reply larger than " + std::to_string(kReplyLimitBytes >> 20) + " MiB";
+}
 
 std::string SocketError(int code, const std::string& text) {
   return "Socket Error # " + std::to_string(code) + "\r\n" + text;
@@ -14,7 +19,7 @@ std::string SocketError(int code, const std::string& text) {
 void ThrowTimedOut() { throw Failure(SocketError(ETIMEDOUT, SocketErrorText(ETIMEDOUT))); }
 
 void ThrowIfFailed(const TransferResult& result) {
-  if (result.tooLarge) throw Failure(kTooLarge);
+  if (result.tooLarge) throw Failure(TooLargeText());
   switch (result.code) {
     case CURLE_OK:
       // curl reports success when the server closes inside the headers.

@@ -14,8 +14,9 @@ namespace zorvane {
 inline constexpr char kClosedGracefully[] = "Connection Closed Gracefully.";
 inline constexpr char kInvalidResponse[] = "Invalid HTTP response";
 inline constexpr char kTooManyRedirects[] = "Too many redirects";
-inline constexpr char kTooLarge[] = "Reply larger than 256 MiB";
 inline constexpr char kAddressTooLong[] = "Address too long for a request";
+// "Reply larger than <the reply limit, kReplyLimitBytes, in MiB> MiB".
+std::string TooLargeText();
 
 // The layer below HTTP: "Socket Error # <code>\r\n<system text>".
 std::string SocketError(int code, const std::string& text);

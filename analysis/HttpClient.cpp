@@ -25,8 +25,6 @@ constexpr int kMaxRedirects = 15;
 // libcurl builds no request head of 1 MiB or more (it fails with "Out of memory.").
 constexpr std::size_t kLongestRequestHead = (std::size_t{1} << 20) - 1;
 constexpr long kReadSize = 256L << 10;
-// The most room an announced length takes ahead: the product's reply limit (RequestSettings).
-constexpr std::size_t kMostAhead = std::size_t{256} << 20;
 
 void InitCurlOnce() {
   // Thread-safe by the language's rule for local statics; curl_global_cleanup is never needed.
@@ -135,7 +133,7 @@ struct HttpClient::HandleState {
   void ReserveBody() {
     curl_off_t length = -1;
     if (curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
-        length <= 0 || static_cast<std::uint64_t>(length) > std::min(replyLimit, kMostAhead))
+        length <= 0 || static_cast<std::uint64_t>(length) > std::min(replyLimit, kReplyLimitBytes))
       return;
     try {
       response.body.reserve(static_cast<std::size_t>(length));

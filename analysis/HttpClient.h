@@ -18,7 +18,7 @@ namespace zorvane {
 //   - closed before the response is complete: "Connection Closed Gracefully.";
 //   - a first line that is not an HTTP status line: "Invalid HTTP response";
 //   - more than 15 redirects: "Too many redirects";
-//   - a body over the reply limit: "Reply larger than 256 MiB";
+//   - a body over the reply limit: TooLargeText(), the product's limit in MiB;
 //   - a request head that would reach 1 MiB (a very long address), sent to no one:
 //     "Address too long for a request";
 //   - anything else: libcurl's own error message (an option it refuses names the option).

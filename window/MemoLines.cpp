@@ -18,7 +18,7 @@ namespace zorvane {
 namespace {
 
 // The most the index can address: its places are 32-bit. A run's text stays far below (its
-// reply is at most 256 MiB); anything past this is not shown.
+// reply is within the request's kReplyLimitBytes); anything past this is not shown.
 constexpr std::size_t kMostBytes = std::numeric_limits<std::uint32_t>::max();
 
 // Marks of a block of bytes that may be CR, LF, a tab or beyond ASCII, in memory order: every

@@ -82,7 +82,7 @@ struct FaultCase {
   std::string pathOnB{};  // the last request that b must have seen, if any
   std::chrono::milliseconds idle = 5s;
   std::chrono::milliseconds total = 20s;
-  std::size_t replyLimit = std::size_t{256} << 20;
+  std::size_t replyLimit = kReplyLimitBytes;
 };
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
