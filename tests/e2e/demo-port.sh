@@ -62,10 +62,8 @@ address="http://127.0.0.1:$port/album/p_demo.swf"
 grep -qF "    $address" demo.out || fail "the demo does not print $address: $(cat demo.out)"
 
 wait_for 10 "the window to be active" sh -c "[ \"\$(xdotool getactivewindow)\" = $wid ]"
-eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
 xdotool type --clearmodifiers --delay 10 "$address"
-# The run button (480,12 75x25 of the stored layout at 96 dpi), scaled as the window is.
-xdotool mousemove --window "$wid" $((517 * WIDTH / 573)) $((24 * HEIGHT / 398)) click 1
+click_control Button1
 wait_for 30 "the demo to list the play-data request" \
   grep -qx 'GET /photo2video/_.php?a=play&id=demo 200' demo.out
 

@@ -36,13 +36,9 @@ main_window() {
   [ -n "$wid" ]
 }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-# Clicks at a point of the window's stored layout (pixels at 96 dpi), scaled as the window is.
-click_at() {
-  xdotool mousemove --window "$wid" $(($1 * width / 573)) $(($2 * height / 398)) click 1
-}
-click_button() { click_at 517 24; }           # Button1: 480,12 75x25
-click_field() { click_at 272 26; }            # Edit1: 84,16 377x20
-click_results() { click_at 286 184; }         # Memo1: 12,48 549x273
+click_button() { click_control Button1; }
+click_field() { click_control Edit1; }
+click_results() { click_control Memo1; }
 clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
 # The whole results pane as the user copies it: click into it, select all, copy.
 copy_results() {
@@ -134,8 +130,6 @@ silent_for_a_second() {
 zorvane_pid=$!
 wait_for 20 "the main window" main_window
 wait_for 10 "the main window to be active" active_is "$wid"
-eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
-width=$WIDTH height=$HEIGHT
 
 # --- the demo album: results, song, screenshot ------------------------------------------------
 # Typed into the field that has the focus at start, without clicking it first.

@@ -1,4 +1,5 @@
-# Shared helpers of the end-to-end scripts: bounded waits and failure reports.
+# Shared helpers of the end-to-end scripts: bounded waits, failure reports, the stand-in site, and
+# clicks on the window's controls.
 # shellcheck shell=bash
 
 fail() {
@@ -16,6 +17,23 @@ wait_for() {
     [ $SECONDS -lt $deadline ] || fail "timed out after ${seconds}s waiting for $what"
     sleep 0.05
   done
+}
+
+# The window's stored layout, in pixels at 96 dpi: its client area, and the middle of each control
+# the scripts click (Button1 480,12 75x25; Edit1 84,16 377x20; Memo1 12,48 549x273).
+layout_width=573
+layout_height=398
+declare -A layout_point=([Button1]="517 24" [Edit1]="272 26" [Memo1]="286 184")
+
+# click_control CONTROL: clicks the middle of CONTROL (Button1, Edit1, Memo1) of the window $wid,
+# its place in the stored layout scaled as the window is now.
+click_control() {
+  local point=${layout_point[$1]:-} WIDTH HEIGHT x y
+  [ -n "$point" ] || fail "no control $1 in the stored layout"
+  eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
+  read -r x y <<<"$point"
+  xdotool mousemove --window "$wid" $((x * WIDTH / layout_width)) $((y * HEIGHT / layout_height)) \
+    click 1
 }
 
 # start_site LOG PORT SITE_BINARY: starts the stand-in site in the background (pid in $site_pid;

@@ -34,14 +34,12 @@ main_window() {
 }
 wait_for 20 "the main window" main_window
 xdotool windowactivate --sync "$wid"
-eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
-click_at() { xdotool mousemove --window "$wid" $(($1 * WIDTH / 573)) $(($2 * HEIGHT / 398)) click 1; }
 
 # paste ADDRESS: the address (UTF-8, printf escapes) replaces the field's text, through the
 # clipboard.
 paste_address() {
   printf "$1" | xclip -selection clipboard
-  click_at 272 26 # Edit1
+  click_control Edit1
   xdotool key --clearmodifiers ctrl+a BackSpace ctrl+v
 }
 
@@ -53,7 +51,7 @@ row() {
   local name=$1 address=$2 id=$3
   n=$((n + 1))
   paste_address "$address"
-  click_at 517 24 # Button1
+  click_control Button1
   wait_for 20 "the request of row $name" test -e "requests/request-$n"
   {
     printf 'GET /photo2video/_.php?a=play&id='

@@ -63,10 +63,8 @@ main_window() {
 wait_for 30 "the main window" main_window
 zorvane_pid=$(xdotool getwindowpid "$wid")
 xdotool windowactivate --sync "$wid"
-eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
-click_at() { xdotool mousemove --window "$wid" $(($1 * WIDTH / 573)) $(($2 * HEIGHT / 398)) click 1; }
 listed() {
-  click_at 286 184 # Memo1
+  click_control Memo1
   xdotool key --clearmodifiers ctrl+a ctrl+c
   xclip -o -selection clipboard 2>/dev/null | grep -qxF "$1"
 }
@@ -74,9 +72,9 @@ listed() {
 for i in "${!songs[@]}"; do
   n=$((i + 1))
   printf 'http://h/p_song%s.swf' "$n" | xclip -selection clipboard
-  click_at 272 26 # Edit1
+  click_control Edit1
   xdotool key --clearmodifiers ctrl+a BackSpace ctrl+v
-  click_at 517 24 # Button1
+  click_control Button1
   wait_for 20 "the request of run $n" test -e "requests/request-$n"
   # The window answers: the run's picture is listed, then the song's address is taken as given.
   wait_for 20 "run $n's picture (${songs[i]})" listed "http://127.0.0.1:1/picture-$n.jpg"

@@ -53,18 +53,15 @@ main_window() {
   [ -n "$wid" ]
 }
 wait_for 30 "the main window" main_window
-eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
-# A point of the window's stored layout (pixels at 96 dpi), scaled as the window is.
-click_at() { xdotool mousemove --window "$wid" $(($1 * WIDTH / 573)) $(($2 * HEIGHT / 398)) click 1; }
 results_listed() {
-  click_at 286 184  # Memo1
+  click_control Memo1
   xdotool key --clearmodifiers ctrl+a ctrl+c
   xclip -o -selection clipboard 2>/dev/null | grep -qxF "$origin/media/demo/10.png"
 }
 
-click_at 272 26  # Edit1
+click_control Edit1
 xdotool type --clearmodifiers --delay 10 "$origin/album/p_demo.swf"
-click_at 517 24  # Button1
+click_control Button1
 wait_for 30 "the play-data request" grep -qx 'GET /photo2video/_.php?a=play&id=demo 200' site.log
 wait_for 30 "the player to fetch the song" grep -qE '^GET /media/demo/song.wav (200|206)$' site.log
 wait_for 30 "the results pane to list the pictures" results_listed

@@ -18,7 +18,9 @@ case=$2
 pid=
 cleanup() { [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../e2e/lib.sh
+. "$here/../e2e/lib.sh"
 
 # Waits (bounded) for a visible window of the program with exactly this name; its id in $wid.
 find_window() {
@@ -105,7 +107,8 @@ case $case in
     copied=$(clipboard_text)
     [ "$copied" = "p_a.swf" ] || fail "typed at start, copied back: \"$copied\""
     eval "$(xdotool getwindowgeometry --shell "$wid")"
-    [ "$WIDTH" = 573 ] && [ "$HEIGHT" = 398 ] || fail "client area ${WIDTH}x$HEIGHT, not 573x398"
+    [ "$WIDTH" = "$layout_width" ] && [ "$HEIGHT" = "$layout_height" ] ||
+      fail "client area ${WIDTH}x$HEIGHT, not ${layout_width}x$layout_height"
     actions=$(xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS)
     case $actions in *MINIMIZE*CLOSE* | *CLOSE*MINIMIZE*) ;; *) fail "actions: $actions" ;; esac
     case $actions in *MAXIMIZE* | *RESIZE*) fail "may be maximised or resized: $actions" ;; esac
