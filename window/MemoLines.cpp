@@ -22,9 +22,9 @@ namespace {
 constexpr std::size_t kMostBytes = std::numeric_limits<std::uint32_t>::max();
 
 // Marks of a block of bytes that may be CR, LF, a tab or beyond ASCII, in memory order: every
-// such byte is marked; ByteOf gives a mark's byte. Without SSE2 eight bytes at a time, where a
-// byte above a marked one may be marked too (a borrow): a byte is looked at again before it
-// counts.
+// such byte is marked; ByteOf gives a mark's byte. Without SSE2 (or with ZORVANE_NO_SSE2, as the
+// results pane's tests build it a second time) eight bytes at a time, where a byte above a marked
+// one may be marked too (a borrow): a byte is looked at again before it counts.
 #if defined(__SSE2__) && !defined(ZORVANE_NO_SSE2)
 constexpr std::size_t kBlock = 16;
 std::uint64_t Marks(const char* block) {
