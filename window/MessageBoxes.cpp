@@ -2,9 +2,15 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "AnsiText.h"
 #include "WindowTexts.h"
@@ -14,6 +20,8 @@ namespace zorvane {
 namespace {
 
 const QLatin1String kSeparator("---------------------------\n");
+// Left of the screen's height for the window manager's frame round the box.
+constexpr int kFrameRoom = 64;
 
 QString ButtonName(const QAbstractButton* button) {
   QString name = button->text();
@@ -54,6 +62,50 @@ void SystemMessageBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QMessageBox::keyPressEvent(event);
+}
+
+void SystemMessageBox::showEvent(QShowEvent* event) {
+  FitScreen();
+  QMessageBox::showEvent(event);  // sizes the box to its layout and centres it
+}
+
+void SystemMessageBox::FitScreen() {
+  const QScreen* shownOn = screen();
+  auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  auto* grid = qobject_cast<QGridLayout*>(layout());
+  if (shownOn == nullptr || label == nullptr || grid == nullptr || label->parentWidget() != this) {
+    return;
+  }
+  const QRect room = shownOn->availableGeometry();
+  const int most = room.height() - kFrameRoom;
+  // The box wraps a long text at least this wide (Qt's own limit for a message box's text).
+  const int wrapWidth = std::min(room.width() / 2, 500);
+  label->ensurePolished();
+  const bool wraps = label->wordWrap();
+  label->setWordWrap(true);
+  const bool tooTall = label->heightForWidth(wrapWidth) > most / 2;
+  label->setWordWrap(wraps);
+  if (!tooTall) return;
+  // The text goes into a frameless scroll area in its place, as tall as the rest of the box
+  // leaves room for; the box then sizes itself to its layout as it does for any text.
+  int row = 0, column = 0, rows = 0, columns = 0;
+  grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+  grid->removeWidget(label);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("textScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  label->setWordWrap(true);
+  scroll->setWidget(label);
+  scroll->setMinimumSize(wrapWidth + scroll->verticalScrollBar()->sizeHint().width(), 1);
+  grid->addWidget(scroll, row, column, rows, columns);
+  scroll->show();  // the box's other children are shown already
+  grid->activate();
+  scroll->setMinimumHeight(std::max(1, most - (grid->totalMinimumSize().height() - 1)));
+  // The size the box takes from its layout comes from the scroll area's from now on.
+  grid->invalidate();
 }
 
 QString WithFullStop(const QString& text) {

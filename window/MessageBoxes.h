@@ -8,12 +8,14 @@
 #include <string>
 
 class QKeyEvent;
+class QShowEvent;
 class QWidget;
 
 namespace zorvane {
 
 // What the original Windows program got from the system's message box: one OK button, a text that
-// is never read as markup, and Ctrl+C copying the box as text.
+// is never read as markup, and Ctrl+C copying the box as text. A text too tall for the screen
+// scrolls inside the box, which stays on the screen with its button; Ctrl+C still copies it whole.
 class SystemMessageBox : public QMessageBox {
   Q_OBJECT
 
@@ -26,6 +28,10 @@ class SystemMessageBox : public QMessageBox {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FitScreen();
 };
 
 // A failure's text as the reports show it: a full stop is appended when the text is not empty and

@@ -2,9 +2,16 @@
 // below HTTP as a run meets them, a failure from any event handler, Ctrl+C on a box, the start-up
 // failure report.
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <string>
 
@@ -36,6 +43,7 @@ class ErrorReportTest : public WindowTest {
   void boxesCopyOnCtrlC_data();
   void boxesCopyOnCtrlC();
   void startupFailureReport();
+  void longReportFitsTheScreen();
 };
 
 void ErrorReportTest::errorReportFullStop_data() {
@@ -181,6 +189,45 @@ void ErrorReportTest::startupFailureReport() {
   QVERIFY2(box.text.contains(QStringLiteral("Failure")), qPrintable(box.text));
   QVERIFY2(box.text.endsWith(QStringLiteral("\n播放器无法创建.")), qPrintable(box.text));
   QVERIFY(box.copied.contains(QStringLiteral("Application Error\n")));
+}
+
+// A failure text of 99,000 bytes in words (a server's status line): the report, its frame and its
+// button stay on the screen (1280 x 1024 on the test desktop, with openbox's frames), the text
+// scrolls inside it, and Ctrl+C copies the text whole.
+void ErrorReportTest::longReportFitsTheScreen() {
+  std::string text = "HTTP/1.1 500";
+  for (int i = 0; text.size() < 99'000; ++i) text += " word" + std::to_string(i);
+  text.resize(99'000);
+  QRect frame;
+  QRect button;
+  QRect room;
+  QString copied;
+  bool scrolls = false;
+  QTimer::singleShot(0, [&] {
+    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+    QWidget* box = QApplication::activeModalWidget();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QTest::qWait(200);  // the window manager's frame
+    frame = box->frameGeometry();
+    room = box->screen()->availableGeometry();
+    const QList<QAbstractButton*> buttons = box->findChildren<QAbstractButton*>();
+    QVERIFY(!buttons.isEmpty());
+    button = QRect(buttons.front()->mapToGlobal(QPoint(0, 0)), buttons.front()->size());
+    const auto* scroll = box->findChild<QScrollArea*>();
+    scrolls = scroll != nullptr && scroll->verticalScrollBar()->maximum() > 0;
+    QApplication::clipboard()->clear();
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    copied = QApplication::clipboard()->text();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  zorvane::ShowErrorReport(text);
+  qInfo("screen %d x %d, report %d x %d at %d, %d", room.width(), room.height(), frame.width(),
+        frame.height(), frame.x(), frame.y());
+  QVERIFY2(room.contains(frame), "the report reaches past the screen");
+  QVERIFY2(room.contains(button), "its button is off the screen");
+  QVERIFY(scrolls);
+  QVERIFY2(copied.contains(QString::fromStdString(text) + QStringLiteral(".\n")),
+           qPrintable(copied.left(200)));
 }
 
 ZORVANE_WINDOW_TEST_MAIN(ErrorReportTest)
