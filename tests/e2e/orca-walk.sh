@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# A blind person's walk through the real zorvane binary, from the keyboard, with Orca listening:
+# the demo album run with Space on 确定 and its outcome heard, the results read line by line with
+# Up and Down (every line whole), Ctrl+A heard as a selection, the player's keys, the seek bar at
+# a listening pace, the mute button by one name, and a song that cannot be played. What Orca
+# says is read from its debug log; where Orca's own wording differs between versions, only what
+# a person hears of the program's texts is checked.
+# Runs inside scripts/with-desktop and scripts/with-screen-reader (ORCA_LOG).
+#   orca-walk.sh ZORVANE ZORVANE_SITE WORK_DIR PUBLISHER_URL PLAYDATA_PORT
+set -euo pipefail
+zorvane=$(realpath "$1")
+site=$(realpath "$2")
+work=$3
+publisher=$4
+port=$5
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+rm -rf "$work" && mkdir -p "$work" && cd "$work"
+: "${DISPLAY:?needs a display: run under scripts/with-desktop}"
+: "${ORCA_LOG:?needs a screen reader: run under scripts/with-screen-reader}"
+origin="http://127.0.0.1:$port"
+
+site_pid= zorvane_pid=
+site_pids=()
+cleanup() {
+  stop_pids $zorvane_pid "${site_pids[@]}"
+  cp "$ORCA_LOG" "$work/orca.log" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# --- what Orca said -----------------------------------------------------------------------------
+# Each utterance after log line $mark, one a line (an utterance of several lines is joined by
+# spaces); Orca 43 follows the text with its voice's settings, which are cut off.
+said() {
+  tail -n +"$((mark + 1))" "$ORCA_LOG" |
+    awk '/ - SPEECH OUTPUT: / { if (u != "") print u; sub(/.* - SPEECH OUTPUT: \047/, ""); u = $0; open = 1; next }
+         / - [A-Z]/ { if (u != "") print u; u = ""; open = 0; next }
+         open { u = u " " $0 }
+         END { if (u != "") print u }' |
+    sed -E "s/'( ?\{.*\}|( [A-Za-z_]+=.*)?)?\$//"
+}
+mark_now() { mark=$(wc -l <"$ORCA_LOG"); }
+heard_line() { said | grep -qxF -- "$1"; }
+heard_text() { said | grep -qF -- "$1"; }
+# press KEY... then expect an utterance that is exactly $expect (heard whole, nothing cut).
+expect_line() {
+  local expect=$1
+  shift
+  mark_now
+  xdotool key --clearmodifiers "$@"
+  local deadline=$((SECONDS + 10))
+  until heard_line "$expect"; do
+    if [ $SECONDS -ge $deadline ]; then
+      said >&2
+      fail "after $*: not heard whole: '$expect'"
+    fi
+    sleep 0.1
+  done
+}
+expect_text() {
+  local expect=$1
+  shift
+  mark_now
+  xdotool key --clearmodifiers "$@"
+  wait_for 10 "'$expect' heard after $*" heard_text "$expect"
+}
+
+main_window() {
+  wid=$(xdotool search --onlyvisible --pid "$zorvane_pid" --name '^Zorvane$' 2>/dev/null | head -1)
+  [ -n "$wid" ]
+}
+
+start_site site.log "$port" "$site" || fail "the site did not start: $site_error"
+# Qt 6.8 and later announce the player's state; with Qt 6.4 it is shown only.
+qt=$(dpkg-query -W -f='${Version}' libqt6gui6 2>/dev/null || echo 0)
+
+# --- start: the address field has the focus -------------------------------------------------------
+mark_now
+"$zorvane" >zorvane.out 2>zorvane.err &
+zorvane_pid=$!
+wait_for 20 "the main window" main_window
+wait_for 20 "the address field heard" heard_text "Flash地址"
+
+# --- the demo album, run with Space on 确定; the outcome heard once -------------------------------
+xdotool type --clearmodifiers --delay 10 "$origin/album/p_demo.swf"
+expect_text "确定" Tab
+expect_text "分析结果：找到歌曲，10 张图片" space
+sleep 2
+[ "$(said | grep -cF "找到歌曲")" -eq 1 ] || { said >&2; fail "the outcome not heard exactly once"; }
+
+# --- the results, line by line: the caret is on the last, empty line -------------------------------
+expect_line "$origin/media/demo/10.png" Up
+expect_line "$origin/media/demo/09.png" Up
+for _ in $(seq 8); do xdotool key --clearmodifiers Up; done
+expect_line "〓〓 图片文件地址 〓〓" Up
+expect_line "$origin/media/demo/song.wav" Up Up
+expect_line "〓〓 歌曲文件地址 〓〓" Up
+expect_line "$publisher" Up Up Up
+expect_line "Zorvane" Up
+expect_line "$origin/media/demo/song.wav" Down Down Down Down Down
+# Select-all, told as a selection (Orca's own words differ between versions).
+expect_text "selected" ctrl+a
+
+# --- the player: Tab goes from the results to it ------------------------------------------------
+heard_match() { said | grep -qE -- "$1"; }
+mark_now
+xdotool key --clearmodifiers Tab
+wait_for 10 "the play button heard" heard_match "播放|暂停"
+expect_text "停止" Tab
+xdotool key --clearmodifiers space
+sleep 1
+expect_text "播放" shift+Tab
+if dpkg --compare-versions "$qt" ge 6.8; then
+  expect_text "正在播放" space
+else
+  xdotool key --clearmodifiers space
+fi
+# The seek bar while the song plays: listen for 4 s.
+expect_text "播放进度" Tab Tab Tab
+sleep 4
+position='^([0-9]+|[0-9]{2}:[0-9]{2} / [0-9]{2}:[0-9]{2})$'
+ticks=$(said | grep -cE "$position" || true)
+echo "seek bar while playing, 4 s: $ticks utterances of its position:"
+said | grep -E "$position" | sed 's/^/  /' || true
+[ "$ticks" -ge 1 ] || fail "the seek bar's position never heard while playing"
+[ "$ticks" -le 4 ] || fail "the seek bar spoke $ticks times in 4 s (at most about once a second)"
+# End: the song's length, as whole seconds (Orca 43 reads a value only as a number) or a time.
+mark_now
+xdotool key --clearmodifiers End
+wait_for 10 "the song's end heard after End" heard_match '^(8|00:08 / 00:08)$'
+! said | grep -qE '^[0-9]{4,}$' || fail "the seek bar spoke milliseconds"
+
+# Mute: one name, its state said; never the opposite name.
+expect_text "静音" shift+Tab
+mark_now
+xdotool key --clearmodifiers space
+wait_for 10 "the mute button's checked state" heard_text "checked"
+sleep 0.5
+! heard_text "取消静音" || fail "the mute button was named 取消静音"
+xdotool key --clearmodifiers space
+
+# --- a song that cannot be played: the site has gone -------------------------------------------
+stop_pids "${site_pids[@]}"
+site_pids=()
+mark_now
+xdotool key --clearmodifiers shift+Tab shift+Tab space
+if dpkg --compare-versions "$qt" ge 6.8; then
+  wait_for 15 "无法播放此地址 heard" heard_text "无法播放此地址"
+else
+  sleep 3
+  echo "orca-walk: Qt $qt has no announcement: 无法播放此地址 is shown, not spoken"
+fi
+
+# --- close with Alt+F4 --------------------------------------------------------------------------
+xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+timeout 15 tail --pid="$zorvane_pid" -f /dev/null || fail "zorvane still runs after Alt+F4"
+zorvane_pid=
+echo "orca-walk: all heard; Orca's log in $work/orca.log"
