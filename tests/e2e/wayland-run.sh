@@ -64,8 +64,19 @@ sounding() {
 }
 
 # --- start: a Wayland window -----------------------------------------------------------------------
-"${wayland[@]}" QT_QPA_PLATFORM=wayland "$zorvane" >zorvane.out 2>zorvane.err &
+# The album address goes on the clipboard first: wl-copy and wl-paste each take weston's keyboard
+# focus for a moment (weston has no data-control protocol), and a key pressed while they hold it
+# reaches nobody; the program is offered the clipboard when it first gets the keyboard.
+set_clipboard "$origin/album/p_demo.swf"
+# The program's own Wayland protocol log (libwayland's) says when it has the keyboard and the
+# clipboard's offer.
+"${wayland[@]}" WAYLAND_DEBUG=client QT_QPA_PLATFORM=wayland "$zorvane" >zorvane.out 2>zorvane.err &
 zorvane_pid=$!
+errors() { grep -v -E '^\[ *[0-9.]+\] ' zorvane.err | tail -20; }
+has_keyboard() { grep -oE 'wl_keyboard@[0-9]+\.(enter|leave)\(' zorvane.err | tail -1 | grep -q enter; }
+keyboard_and_clipboard() {
+  has_keyboard && grep -qE 'wl_data_device@[0-9]+\.selection\(wl_data_offer@' zorvane.err
+}
 # The kiosk shows a black output until the window is mapped; where the window lands and how large
 # it is drawn is the shell's (weston 10's kiosk centres it at its size, weston 14's fills the output).
 output_brightness() {
@@ -75,7 +86,7 @@ window_shown() { awk -v m="$(output_brightness)" 'BEGIN { exit !(m > 0.2) }'; }
 deadline=$((SECONDS + 20))
 until window_shown; do
   [ $SECONDS -lt $deadline ] || fail "weston's output shows no window within 20 s (mean $(output_brightness))"
-  kill -0 "$zorvane_pid" 2>/dev/null || fail "zorvane ended: $(cat zorvane.err)"
+  kill -0 "$zorvane_pid" 2>/dev/null || fail "zorvane ended: $(errors)"
   sleep 0.1
 done
 plugins=$(grep -o 'libq[a-z0-9-]*\.so' "/proc/$zorvane_pid/maps" | sort -u | tr '\n' ' ')
@@ -85,7 +96,7 @@ case $plugins in *libqxcb*) fail "the X11 platform plugin is loaded: $plugins" ;
 
 # --- paste the address, press 确定 ---------------------------------------------------------------
 xdotool windowactivate --sync "$output"
-set_clipboard "$origin/album/p_demo.swf"
+wait_for 10 "the program to have the keyboard and the clipboard's offer" keyboard_and_clipboard
 # The address field has the keyboard focus at start; Tab goes on to the button.
 xdotool key --clearmodifiers ctrl+v Tab space
 
@@ -98,6 +109,7 @@ xdotool key --clearmodifiers ctrl+v Tab space
 # The button is disabled while the run lasts, so the focus moves on to the results pane.
 results_listed() {
   set_clipboard stale
+  wait_for 5 "the program to have the keyboard again" has_keyboard
   xdotool key --clearmodifiers ctrl+a ctrl+c
   sleep 0.2
   clipboard >results.txt
@@ -115,5 +127,5 @@ grep -qx 'GET /photo2video/_.php?a=play&id=demo 200' site.log || fail "no play-d
 # --- the song --------------------------------------------------------------------------------------
 wait_for 15 "the song on the null sink's monitor" sounding
 grep -qE '^GET /media/demo/song.wav (200|206)$' site.log || fail "the player never fetched the song"
-kill -0 "$zorvane_pid" 2>/dev/null || fail "zorvane ended: $(cat zorvane.err)"
+kill -0 "$zorvane_pid" 2>/dev/null || fail "zorvane ended: $(errors)"
 echo "wayland-run: pasted, listed and played under weston; plugins: $plugins"
