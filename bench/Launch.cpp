@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 extern char** environ;
 
@@ -71,6 +73,17 @@ std::unique_ptr<Launched> Launched::Start(const LaunchOptions& options, std::str
   envp.push_back(nullptr);
   char* clock = env.back().data() + std::strlen("ZORVANE_BENCH_EXEC_NS=");
   std::vector<char*> argv;
+  // For profiling a launched program: ZORVANE_BENCH_WRAP's words (a full path first) go before
+  // the command, e.g. "/usr/bin/valgrind --tool=callgrind". Its figures are then not the program's.
+  std::vector<std::string> wrap;
+  if (const char* words = std::getenv("ZORVANE_BENCH_WRAP")) {
+    for (std::string_view rest = words; !rest.empty();) {
+      const std::size_t end = std::min(rest.find(' '), rest.size());
+      if (end > 0) wrap.emplace_back(rest.substr(0, end));
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+  }
+  for (auto& word : wrap) argv.push_back(word.data());
   for (const auto& word : options.command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 

@@ -42,9 +42,10 @@ struct Album {
   std::string lastPicture;
 };
 
-Album MakeAlbum(std::size_t bytes, std::size_t pictures) {
+// An album of unpadded entries (kPlainPictureEntry bytes a picture).
+Album MakeAlbum(std::size_t pictures) {
   // The song address refuses connections: the player fails later, on its own, unseen by the run.
-  const std::string body = MakeAlbumReply(bytes, pictures, "http://127.0.0.1:9/song.mp3");
+  const std::string body = MakeAlbumReply(0, pictures, "http://127.0.0.1:9/song.mp3");
   const std::size_t last = body.rfind("path=\"") + 6;
   return {pictures, body.size(),
           "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
@@ -202,13 +203,15 @@ int main(int argc, char** argv) {
   } catch (const std::exception& failure) {
     setupError = std::string("no play-data server on the built-in port: ") + failure.what();
   }
-  // 10^5 and 10^6 pictures, about 42 bytes of reply each (a smoke run: 10^3).
+  // From an album as real ones are (tens to hundreds of pictures) to 10^6 pictures (a smoke
+  // run: 10^3).
   std::vector<Album> albums;
   if (mode == BenchMode::kSmoke) {
-    albums.push_back(MakeAlbum(42'000, 1'000));
+    albums.push_back(MakeAlbum(1'000));
   } else {
-    albums.push_back(MakeAlbum(4u << 20, 100'000));
-    albums.push_back(MakeAlbum(40u << 20, 1'000'000));
+    for (const std::size_t pictures : {10, 1'000, 100'000, 1'000'000}) {
+      albums.push_back(MakeAlbum(pictures));
+    }
   }
   const int repetitions = mode == BenchMode::kFull ? 9 : mode == BenchMode::kQuick ? 5 : 1;
   const std::string mawk = "mawk -F'\"' '/<p path=\"/{print $2}'";

@@ -28,10 +28,11 @@ struct Size {
   double guard;  // the most the scan of a well-formed reply may take, in floors; 0: none
 };
 
+// As many pictures as the run benchmarks' replies hold in as many bytes.
 constexpr Size kSizes[] = {
-    {"64KiB", 64u << 10, 1'000, 0},      // in the caches
-    {"4MiB", 4u << 20, 100'000, 0},      // in a large last-level cache
-    {"64MiB", 64u << 20, 1'000'000, 5},  // in none
+    {"64KiB", 64u << 10, (64u << 10) / kPlainPictureEntry, 0},  // in the caches
+    {"4MiB", 4u << 20, (4u << 20) / kPlainPictureEntry, 0},     // in a large last-level cache
+    {"64MiB", 64u << 20, (64u << 20) / kPlainPictureEntry, 5},  // in none
 };
 
 constexpr char kAbsentByte = '\x01';

@@ -1,14 +1,16 @@
 // The zorvane program as a user meets it, against references, each launched as a process of its
 // own with the start-up probe preloaded (repetitions of all cases interleaved):
 //   startup/*   exec to the first expose: zorvane, warm and with empty HOME, XDG_CACHE_HOME and
-//               XDG_CONFIG_HOME (cold), against the bare window (it makes its player after its
-//               first expose, as the program does);
-//   play/*      peak RSS over start, a run that plays the song for 2 s, and close, against the bare
-//               window that shows the same texts in the same font and plays the same song as long
-//               (the time is the process's whole life);
+//               XDG_CONFIG_HOME (cold), against the window of the same kinds of widgets
+//               (bench/WidgetsWindow.cpp) and the bare window (bench/BareWindow.cpp; both make
+//               their player after their first expose, as the program does);
+//   play/*      peak RSS over start, a run that plays the song for 2 s, and close, against the same
+//               two windows showing the same texts in the same font and playing the same song as
+//               long (the time is the process's whole life);
 //   audio/*     the press of the run button to the first sound on the null sink's monitor, against
-//               a running process that builds a GStreamer playbin at its press and gives it the
-//               same address.
+//               a running process that, at its press, gives the same address to a playbin it
+//               prepared at start-up as the program prepares its own (audio/prepared), or to one
+//               it builds then (audio/playbin).
 // A smoke run (CI's) fails when Zorvane's first sound takes over twice the reference's (the
 // better of two launches each).
 // The play-data endpoint is a scripted server on the port the program was built with (bench/run
@@ -100,7 +102,8 @@ std::map<std::string, std::string> ColdHome(std::vector<std::string>& made) {
   return env;
 }
 
-enum class Kind { kExpose, kPlay, kAudio, kPlaybin };
+// kPlaybin: the playbin reference made at its press; kPrepared: the same, prepared at start-up.
+enum class Kind { kExpose, kPlay, kAudio, kPlaybin, kPrepared };
 
 // The moment the playbin reference noted for its press, or -1.
 long long ReadPress(const std::string& path) {
@@ -133,14 +136,17 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
     if (zorvane) stage->playData->Add(test::Reply(stage->albumReply));
   }
   std::string pressFile;
-  if (c.kind == Kind::kPlaybin) {
+  const bool reference = c.kind == Kind::kPlaybin || c.kind == Kind::kPrepared;
+  if (reference) {
     options.probe.clear();
     made.push_back(MakeTempDir("playbin"));
     pressFile = made.back() + "/press";
-    options.command = {ZORVANE_PLAYBIN_REFERENCE, stage->songUrl,
-                       std::to_string(audioRunMs / 1000.0), pressFile};
+    options.command = {ZORVANE_PLAYBIN_REFERENCE};
+    if (c.kind == Kind::kPrepared) options.command.push_back("--prepared");
+    options.command.insert(options.command.end(),
+                           {stage->songUrl, std::to_string(audioRunMs / 1000.0), pressFile});
   }
-  if (c.kind == Kind::kAudio || c.kind == Kind::kPlaybin) {
+  if (c.kind == Kind::kAudio || reference) {
     if (!stage->sink.WaitForSilence(200, 10'000)) {
       state.SkipWithError("the sink did not fall silent before the launch");
       return false;
@@ -148,7 +154,7 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
   }
   std::string error;
   const auto report = Launch(options, error);
-  const long long referencePressNs = c.kind == Kind::kPlaybin ? ReadPress(pressFile) : -1;
+  const long long referencePressNs = reference ? ReadPress(pressFile) : -1;
   for (const auto& dir : made) RemoveTree(dir);
   if (!report) {
     state.SkipWithError(error.c_str());
@@ -169,7 +175,8 @@ bool LaunchCase(benchmark::State& state, const Case& c, double& seconds, long& r
       }
       return true;
     case Kind::kAudio:
-    case Kind::kPlaybin: {
+    case Kind::kPlaybin:
+    case Kind::kPrepared: {
       const long long from = c.kind == Kind::kAudio ? report->pressNs : referencePressNs;
       const long long sound = stage->sink.FirstSound(from, audioRunMs + 500);
       if (from < 0 || sound < 0) {
@@ -256,6 +263,7 @@ int main(int argc, char** argv) {
   stage = &theStage;
   if (!SetUpStage(theStage) && theStage.error.empty()) theStage.error = "no stage";
   const std::string bare = ZORVANE_BARE_WINDOW;
+  const std::string widgets = ZORVANE_WIDGETS_WINDOW;
   const std::string zorvane = ZORVANE_PROGRAM;
   // The bare window is given the song (not started: the probe starts it when it presses), and
   // shows the texts a run leaves in the program's window.
@@ -264,11 +272,15 @@ int main(int argc, char** argv) {
       // The bare window with the texts a run leaves in the program's (the program's own show at
       // its first expose only its labels, button and the player's texts).
       {"startup/bare", {Kind::kExpose, {bare, "--text"}}},
+      // The same kinds of widgets with the same texts, linking only what they use.
+      {"startup/widgets", {Kind::kExpose, {widgets}}},
       {"startup/zorvane", {Kind::kExpose, {zorvane}}},
       {"startup/zorvane_cold", {Kind::kExpose, {zorvane}, true}},
       {"play/bare", {Kind::kPlay, bareWithSong}},
+      {"play/widgets", {Kind::kPlay, {widgets, "--source", theStage.songUrl}}},
       {"play/zorvane", {Kind::kPlay, {zorvane}}},
       {"audio/playbin", {Kind::kPlaybin, {ZORVANE_PLAYBIN_REFERENCE}}},
+      {"audio/prepared", {Kind::kPrepared, {ZORVANE_PLAYBIN_REFERENCE}}},
       {"audio/zorvane", {Kind::kAudio, {zorvane}}},
       // Not a goal: what a cold start still costs the first press (made 300 ms after the expose).
       {"audio/zorvane_cold", {Kind::kAudio, {zorvane}, true}},

@@ -13,13 +13,18 @@ row() { printf '%s\t%s\t\t%s\t%s\t%s\t%s\n' "$1" "$2" "${3:-}" "${4:-}" "$2" "$2
 # Rows that meet every goal; the argument names a row to leave out or change.
 rows() {
   echo "machine: 1 CPUs, test"
-  row startup/bare 100; row startup/zorvane 90; row startup/zorvane_cold 95
-  row audio/playbin 100; row audio/zorvane 95
-  row play/bare 1 peak_rss_MiB=50; row play/zorvane 1 peak_rss_MiB=55
+  row startup/bare 100; row startup/widgets 95; row startup/zorvane 90; row startup/zorvane_cold 95
+  row audio/playbin 100; row audio/prepared 96; row audio/zorvane 95
+  row play/bare 1 peak_rss_MiB=50; row play/widgets 1 peak_rss_MiB=52
+  row play/zorvane 1 peak_rss_MiB=55
   row request/libcurl 2; row request/zorvane 2
   row list/view/100000 20; row list/AddResultLine/100000 18
   row key/short_lines 1; row key/long_line 1.5
   row floor/64MiB 5; row scan/64MiB 15
+  for n in 10 1000; do
+    row run/curl_mawk/$n 20; row run/curl_grep/$n 24; row run/zorvane/$n 18
+    row run/zorvane_again/$n 17
+  done
   for n in 100000 1000000; do
     row run/curl_mawk/$n 50; row run/curl_grep/$n 80; row run/zorvane_again/$n 40
   done
@@ -34,8 +39,9 @@ rows() {
   true
 }
 
-ratios=(expose_vs_bare cold_vs_warm first_audio_vs_playbin run_vs_awk run_vs_grep peak_vs_reply
-  rss_run_vs_bare again_vs_first request_vs_libcurl list_vs_bulk long_line_key scan_vs_floor)
+ratios=(expose_vs_widgets expose_vs_bare cold_vs_warm first_audio_vs_prepared
+  first_audio_vs_playbin run_vs_awk run_vs_grep peak_vs_reply rss_run_vs_widgets rss_run_vs_bare
+  again_vs_first request_vs_libcurl list_vs_bulk long_line_key scan_vs_floor)
 
 # case | exit status | what the list of misses must hold ("" for no list)
 cases=(

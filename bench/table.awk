@@ -5,7 +5,47 @@
 # when some miss. The misses (a ratio over its goal or without a figure, a case that failed its
 # own checks, a program that gave no figures) are listed at the end, and then the exit status
 # is 1.
-BEGIN { FS = "\t" }
+# Every comparison, once: the cases it applies to (a regular expression over their names), the
+# part of a case's name to replace (a sub() pattern) and by what to name its reference ("memory":
+# the run's memory against its reply), the goal's ratio ("" for none) and limit, and the name
+# endings that must each have a figure. A case's reference in the table's last column is that of
+# the first comparison that applies to it; every goal prints its ratio line, in this order.
+function compare(cases, from, to, ratio, limit, sizes) {
+  compared++
+  pattern[compared] = cases
+  replaced[compared] = from
+  by[compared] = to
+  goalOf[compared] = ratio
+  limitOf[compared] = limit
+  sizesOf[compared] = sizes
+}
+
+BEGIN {
+  FS = "\t"
+  compare("^startup/zorvane$", "zorvane", "widgets", "expose_vs_widgets", 1.0, "")
+  compare("^startup/zorvane$", "zorvane", "bare", "expose_vs_bare", 1.0, "")
+  compare("^startup/zorvane_cold$", "_cold", "", "cold_vs_warm", 1.2, "")
+  compare("^audio/zorvane$", "zorvane", "prepared", "first_audio_vs_prepared", 1.0, "")
+  compare("^audio/zorvane$", "zorvane", "playbin", "first_audio_vs_playbin", 1.0, "")
+  compare("^audio/zorvane_cold$", "_cold", "", "", 0, "")
+  compare("^run/zorvane/", "zorvane", "curl_mawk", "run_vs_awk", 1.0,
+          "/10 /1000 /100000 /1000000")
+  compare("^run/zorvane/", "zorvane", "curl_grep", "run_vs_grep", 1.0, "/100000 /1000000")
+  compare("^run/zorvane/1000000$", "", "memory", "peak_vs_reply", 3, "/1000000")
+  compare("^run/curl_grep/", "curl_grep", "curl_mawk", "", 0, "")
+  compare("^play/zorvane$", "zorvane", "widgets", "rss_run_vs_widgets", 1.1, "")
+  compare("^play/zorvane$", "zorvane", "bare", "rss_run_vs_bare", 1.1, "")
+  compare("^play/bare_text$", "bare_text", "bare", "", 0, "")
+  compare("^run/zorvane_again/", "zorvane_again", "zorvane", "again_vs_first", 1.1, "")
+  compare("^request/zorvane$", "zorvane", "libcurl", "request_vs_libcurl", 1.1, "")
+  compare("^list/AddResultLine/", "AddResultLine", "view", "list_vs_bulk", 1.0, "")
+  compare("^list/AddResultLine_per_line/", "AddResultLine_per_line", "view", "", 0, "")
+  compare("^key/long_line$", "long_line", "short_lines", "long_line_key", 1.5, "")
+  # The scan where the reply is out of every processor's caches.
+  compare("^scan/64MiB$", "scan", "floor", "scan_vs_floor", 5, "64MiB")
+  compare("^(scan|keep_values|literal)/", "^[a-z_]+", "floor", "", 0, "")
+  compare("^(scan|literal)_malformed/", "^[a-z]+_", "floor_", "", 0, "")
+}
 
 function shown(t) {
   if (t < 0.01) return sprintf("%.2f us", t * 1e3)
@@ -13,25 +53,14 @@ function shown(t) {
   return sprintf("%.1f ms", t)
 }
 
-# The reference the table's last column compares a case with.
-function reference(name, r) {
-  r = name
-  if (sub(/^scan_malformed\//, "floor_malformed/", r)) return r
-  if (sub(/^literal_malformed\//, "floor_malformed/", r)) return r
-  if (sub(/^scan\//, "floor/", r)) return r
-  if (sub(/^keep_values\//, "floor/", r)) return r
-  if (sub(/^literal\//, "floor/", r)) return r
-  if (sub(/^list\/AddResultLine(_per_line)?\//, "list/view/", r)) return r
-  if (sub(/^key\/long_line$/, "key/short_lines", r)) return r
-  if (sub(/^run\/zorvane_again\//, "run/zorvane/", r)) return r
-  if (sub(/^run\/zorvane\//, "run/curl_mawk/", r)) return r
-  if (sub(/^run\/curl_grep\//, "run/curl_mawk/", r)) return r
-  if (sub(/^startup\/zorvane_cold$/, "startup/zorvane", r)) return r
-  if (sub(/^startup\/zorvane$/, "startup/bare", r)) return r
-  if (sub(/^play\/(zorvane|bare_text)$/, "play/bare", r)) return r
-  if (sub(/^audio\/zorvane_cold$/, "audio/zorvane", r)) return r
-  if (sub(/^audio\/zorvane$/, "audio/playbin", r)) return r
-  if (sub(/^request\/zorvane$/, "request/libcurl", r)) return r
+# The reference the table's last column compares a case with; "" for none.
+function reference(name, k, r) {
+  for (k = 1; k <= compared; k++) {
+    if (name !~ pattern[k] || by[k] == "memory") continue
+    r = name
+    sub(replaced[k], by[k], r)
+    return r
+  }
   return ""
 }
 
@@ -50,25 +79,25 @@ function memory(name) {
   return above[name] / reply[name]
 }
 
-# One goal: the largest ratio over the cases whose names match pattern, each against the case
-# that to gives (a sub() replacement of from in its name; from "" with to "memory": the run's
-# memory against its reply). Every size in sizes (a space-separated list of name endings) must
-# have a figure. Prints the ratio line and notes a miss.
-function goal(ratio, limit, pattern, from, to, sizes, n, r, v, w, seen, missing, k, count, want) {
+# Comparison k's goal: the largest ratio over the cases it applies to, each against its
+# reference. Every size in its list must have a figure. Prints the ratio line and notes a miss.
+function goal(k, ratio, limit, n, r, v, w, seen, missing, j, count, want) {
+  ratio = goalOf[k]
+  limit = limitOf[k]
   w = ""
   missing = ""
-  for (n in time) if (n ~ pattern) {
-    if (to == "memory") v = memory(n)
-    else { r = n; sub(from, to, r); v = against(n, r) }
+  for (n in time) if (n ~ pattern[k]) {
+    if (by[k] == "memory") v = memory(n)
+    else { r = n; sub(replaced[k], by[k], r); v = against(n, r) }
     if (v == "") { missing = missing " " n; continue }
     seen[n] = 1
     if (w == "" || v > w) w = v
   }
-  count = split(sizes, want, " ")
-  for (k = 1; k <= count; k++) {
+  count = split(sizesOf[k], want, " ")
+  for (j = 1; j <= count; j++) {
     v = 0
-    for (n in seen) if (substr(n, length(n) - length(want[k]) + 1) == want[k]) v = 1
-    if (!v && index(missing, want[k]) == 0) missing = missing " (" want[k] ")"
+    for (n in seen) if (substr(n, length(n) - length(want[j]) + 1) == want[j]) v = 1
+    if (!v && index(missing, want[j]) == 0) missing = missing " (" want[j] ")"
   }
   if (w == "" || missing != "") {
     printf "ratio %s -\n", ratio
@@ -121,19 +150,7 @@ END {
            v == "" ? "" : sprintf("%.2fx", v)
   }
   print ""
-  goal("expose_vs_bare", 1.0, "^startup/zorvane$", "zorvane", "bare", "")
-  goal("cold_vs_warm", 1.2, "^startup/zorvane_cold$", "_cold", "", "")
-  goal("first_audio_vs_playbin", 1.0, "^audio/zorvane$", "zorvane", "playbin", "")
-  goal("run_vs_awk", 1.0, "^run/zorvane/", "zorvane", "curl_mawk", "/100000 /1000000")
-  goal("run_vs_grep", 1.0, "^run/zorvane/", "zorvane", "curl_grep", "/100000 /1000000")
-  goal("peak_vs_reply", 3, "^run/zorvane/1000000$", "", "memory", "/1000000")
-  goal("rss_run_vs_bare", 1.1, "^play/zorvane$", "zorvane", "bare", "")
-  goal("again_vs_first", 1.1, "^run/zorvane_again/", "zorvane_again", "zorvane", "")
-  goal("request_vs_libcurl", 1.1, "^request/zorvane$", "zorvane", "libcurl", "")
-  goal("list_vs_bulk", 1.0, "^list/AddResultLine/", "AddResultLine", "view", "")
-  goal("long_line_key", 2, "^key/long_line$", "long_line", "short_lines", "")
-  # The scan where the reply is out of every processor's caches.
-  goal("scan_vs_floor", 5, "^scan/64MiB$", "scan", "floor", "64MiB")
+  for (k = 1; k <= compared; k++) if (goalOf[k] != "") goal(k)
   if (missed > 0) {
     print ""
     print "missed:"
