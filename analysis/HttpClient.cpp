@@ -26,9 +26,14 @@ constexpr int kMaxRedirects = 15;
 constexpr std::size_t kLongestRequestHead = (std::size_t{1} << 20) - 1;
 constexpr long kReadSize = 256L << 10;
 
-void InitCurlOnce() {
+CURLcode CurlInitialised() {
   // Thread-safe by the language's rule for local statics; curl_global_cleanup is never needed.
   static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+  return init;
+}
+
+void InitCurlOnce() {
+  const CURLcode init = CurlInitialised();
   if (init != CURLE_OK) throw Failure(curl_easy_strerror(init));
 }
 
@@ -237,5 +242,7 @@ std::string HttpClient::Get(const std::string& address) {
     throw Failure(response.statusLine);
   }
 }
+
+void PrepareHttpClients() { CurlInitialised(); }
 
 }  // namespace zorvane

@@ -41,4 +41,8 @@ class HttpClient {
   std::unique_ptr<HandleState> state_;
 };
 
+// Sets up libcurl and its TLS library (about a millisecond of CPU) ahead of the first client,
+// which otherwise does it. Should that fail, the first client throws as it would have.
+void PrepareHttpClients();
+
 }  // namespace zorvane

@@ -14,6 +14,7 @@
 
 #include "AnsiText.h"
 #include "Failure.h"
+#include "HttpClient.h"
 #include "MediaPlayerPane.h"
 #include "MemoAccessible.h"
 #include "MessageBoxes.h"
@@ -114,6 +115,8 @@ int TApplication::Run() {
       ShowStartupFailure(failure);
       exit(1);
     }
+    // So is what the first press's request would set up first.
+    PrepareHttpClients();
   });
   const int code = exec();
   form_.reset();

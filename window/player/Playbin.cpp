@@ -66,13 +66,16 @@ Playbin::~Playbin() {
   // Down to NULL first: the streaming threads end before the bus and the pipeline go.
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   gst_bus_remove_watch(bus_.get());
+  if (sink_ != nullptr) gst_element_set_state(sink_.get(), GST_STATE_NULL);
 }
 
 void Playbin::ChooseSink() {
   // The sound server may have gone or come back since the last song: a sink that reached it is
-  // asked again (a connection to a local socket, which it makes on its way to playing anyway);
-  // else a sound sink is made afresh, in place of the one that keeps time.
+  // asked again (a connection to a local socket, which it makes on its way to playing anyway),
+  // but for the first song, whose sink has stayed connected since the player was made; else a
+  // sound sink is made afresh, in place of the one that keeps time.
   if (sink_ != nullptr && soundServer_ && ReachesSoundServer(sink_.get())) return;
+  if (sink_ != nullptr) gst_element_set_state(sink_.get(), GST_STATE_NULL);
   GstOwned<GstElement> sink = MakeSoundSink();
   soundServer_ = sink != nullptr;
   // Without a sound server the song still runs, in real time, and is heard nowhere.

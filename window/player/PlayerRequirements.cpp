@@ -1,5 +1,6 @@
 #include "PlayerRequirements.h"
 
+#include <gio/gio.h>
 #include <gst/gst.h>
 
 #include <QAbstractEventDispatcher>
@@ -90,6 +91,20 @@ void CheckPlayerRequirements() {
     if (!Installed(required.element)) missing.push_back(required);
   }
   if (!missing.empty()) throw Failure(MissingElementsText(missing));
+}
+
+void LoadTlsDatabaseAside() {
+  // The backend keeps the database it loads: every later session is given the same one.
+  GThread* loader = g_thread_try_new(
+      "tls-database",
+      [](gpointer) -> gpointer {
+        GTlsDatabase* database = g_tls_backend_get_default_database(g_tls_backend_get_default());
+        if (database != nullptr) g_object_unref(database);
+        return nullptr;
+      },
+      nullptr, nullptr);
+  // Without a thread the first song loads it, as it always could.
+  if (loader != nullptr) g_thread_unref(loader);
 }
 
 }  // namespace zorvane

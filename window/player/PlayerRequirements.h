@@ -27,4 +27,11 @@ void CheckPlayerRequirements();
 // window's first paint, the first song does not wait for the dynamic linking.
 void LoadPlayerElements();
 
+// Loads GIO's default TLS database on a thread of its own and returns at once. The song's HTTP
+// source asks for it when it makes its session, even for a plain http:// address, and loading
+// it reads and parses the system's trust store (about 30 ms of CPU here): loaded after the
+// window's first paint, off the user-interface thread, the first song finds it loaded (a song
+// started before it is loaded waits for it, as it would have loaded it itself).
+void LoadTlsDatabaseAside();
+
 }  // namespace zorvane

@@ -12,10 +12,15 @@ GstOwned<GstElement> MakeSoundSink() {
 }
 
 bool ReachesSoundServer(GstElement* sink) {
-  // The sink connects to the sound server on its way to READY (a local socket).
-  const bool answers = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+  // A sink at READY has not played since it was made, connected (a pipeline at NULL takes its sink
+  // to NULL): the first song does not wait for the connection.
+  GstState state = GST_STATE_NULL;
+  gst_element_get_state(sink, &state, nullptr, 0);
+  if (state == GST_STATE_READY) return true;
+  // The sink connects to the sound server on its way to READY (a local socket), and stays there.
+  if (gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) return true;
   gst_element_set_state(sink, GST_STATE_NULL);
-  return answers;
+  return false;
 }
 
 GstOwned<GstElement> MakeSilentSink() {

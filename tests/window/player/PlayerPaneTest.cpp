@@ -167,6 +167,7 @@ class PlayerPaneTest : public QObject {
   void buttonIconsAreTheStyles();
   void timeLabelReadsAsItShows();
   void sinkRunsWithItsShortBuffer();
+  void sinkWaitsConnected();
   void playsTone_data();
   void playsTone();
   void secondPlayMediaSwitchesSong();
@@ -376,6 +377,33 @@ void PlayerPaneTest::sinkRunsWithItsShortBuffer() {
   QCOMPARE(bufferUs, gint64(40'000));
   QCOMPARE(latencyUs, gint64(10'000));
   PlayerOf(*pane_)->stop();
+}
+
+// The sink waits at READY, connected to the sound server, from when the player is made: the first
+// song does not wait for the connection. A later one connects again as it starts.
+void PlayerPaneTest::sinkWaitsConnected() {
+  SKIP_UNLESS_SOUND();
+  pane_ = MakePane();
+  Playbin* player = PlayerOf(*pane_);
+  const auto sinkState = [player] {
+    GstElement* raw = nullptr;
+    g_object_get(PipelineOf(*player), "audio-sink", &raw, nullptr);
+    const GstOwned<GstElement> sink(raw);
+    GstState state = GST_STATE_VOID_PENDING;
+    if (sink != nullptr) gst_element_get_state(sink.get(), &state, nullptr, 0);
+    return state;
+  };
+  QCOMPARE(sinkState(), GST_STATE_READY);
+  player->setMuted(true);
+  pane_->PlayMedia(server_->Url("/long440.wav"));
+  QVERIFY(WaitForPosition(300));
+  QCOMPARE(sinkState(), GST_STATE_PLAYING);
+  player->stop();
+  QCOMPARE(sinkState(), GST_STATE_NULL);
+  pane_->PlayMedia(server_->Url("/long440.wav"));
+  QVERIFY(WaitForPosition(300));
+  QCOMPARE(sinkState(), GST_STATE_PLAYING);
+  player->stop();
 }
 
 void PlayerPaneTest::playsTone_data() {
