@@ -1,8 +1,9 @@
-// A key in the results pane (Memo1 of the main window, shown on the offscreen platform) with a
-// 10 MB line on show, against the same keys with only short lines: Down, End, Home and Up in
-// turn, the caret going from a short line to the start of the line after it (the long one, or a
-// short one), to its end (the pane scrolled to it), back to its start, and up again; each key
-// timed from its press to its queued events processed (the paint included).
+// A key in the results pane (Memo1 of the main window, shown on the X display where there is one,
+// else on the offscreen platform) with a 10 MB line on show, against the same keys with only short
+// lines: Down, End, Home and Up in turn, the caret going from a short line to the start of the line
+// after it (the long one, or a short one), to its end (the pane scrolled to it), back to its start,
+// and up again; each key timed from its press to its queued events processed (the paint included),
+// 100 keys a repetition.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -67,7 +68,9 @@ void Key(benchmark::State& state, TForm1* form, std::size_t lineBytes) {
 int main(int argc, char** argv) {
   using namespace zorvane::bench;
   const BenchMode mode = TakeBenchMode(argc, argv);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+  }
   QApplication app(argc, argv);
   zorvane::ResponseScanner scanner;
   zorvane::TForm1 form(scanner);
@@ -80,8 +83,9 @@ int main(int argc, char** argv) {
   for (const auto& [name, bytes] :
        {std::pair{"key/short_lines", std::size_t{40}}, std::pair{"key/long_line", longLine}}) {
     auto* b = benchmark::RegisterBenchmark(name, Key, &form, bytes);
-    // Each repetition times the four keys once.
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(repetitions);
+    // Each repetition times the four keys 25 times (once in a smoke run).
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+    b->Iterations(mode == BenchMode::kSmoke ? 4 : 100)->Repetitions(repetitions);
     if (repetitions > 1) WithSpread(b)->ReportAggregatesOnly(true);
   }
   return RunRegisteredBenchmarks(argc, argv, true);
