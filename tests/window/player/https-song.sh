@@ -14,7 +14,14 @@ skip() { echo "skipped: $*"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "needs root for a private mount namespace"
 command -v openssl >/dev/null || skip "needs openssl"
 [ -f "$bundle_path" ] || skip "no $bundle_path to stand in for (ca-certificates)"
-unshare -m true 2>/dev/null || skip "unshare -m is not allowed here"
+# unshare -m makes every mount private in the new namespace, which it cannot where / is no mount
+# (a chroot); there every mount must be private already, so that nothing propagates out.
+namespace=(unshare -m)
+if ! unshare -m true 2>/dev/null; then
+  ! grep -q ' shared:' /proc/self/mountinfo || skip "unshare -m is not allowed here"
+  namespace=(unshare -m --propagation unchanged)
+  "${namespace[@]}" true 2>/dev/null || skip "unshare -m is not allowed here"
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -42,6 +49,6 @@ cp trusted.pem bundle.crt
 export ZORVANE_TLS_CERT=$work/server.pem ZORVANE_TLS_KEY=$work/server.key
 export ZORVANE_TLS_UNTRUSTED_CERT=$work/untrusted.pem ZORVANE_TLS_UNTRUSTED_KEY=$work/untrusted.key
 # The test runs in the namespace; the script stays outside to remove the folder afterwards.
-unshare -m sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh \
+"${namespace[@]}" sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh \
   "$work/bundle.crt" "$bundle_path" "$test_binary" && status=0 || status=$?
 exit "$status"
