@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "AnalysisRun.h"
+#include "Announcer.h"
 #include "AnsiText.h"
 #include "HandlerBoundary.h"
 #include "MediaPlayerPane.h"
@@ -180,10 +181,13 @@ void TForm1::ShowOutcome() {
   // The results are what was asked for: the pane takes the focus (the button lost it while it
   // was disabled), named with what was found, and takes it anew, so that a screen reader says
   // the pane with its name now (with Qt 6.4 a changed name reaches it without its text).
-  Memo1->setAccessibleName(FromAnsi(kMemo1AccessibleName) + FromAnsi(kOutcomeNameSeparator) +
-                           OutcomeText());
+  const QString name =
+      FromAnsi(kMemo1AccessibleName) + FromAnsi(kOutcomeNameSeparator) + OutcomeText();
+  Memo1->setAccessibleName(name);
   if (Memo1->hasFocus()) Memo1->clearFocus();
   Memo1->setFocus(Qt::OtherFocusReason);
+  // The player's news (its song connecting, playing) waits until the pane has been said.
+  Announcer::Instance().Wait(Announcer::SpeakingTime(name));
 }
 
 QString TForm1::OutcomeText() const {

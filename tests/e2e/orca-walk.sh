@@ -31,14 +31,15 @@ trap cleanup EXIT
 
 # --- what Orca said -----------------------------------------------------------------------------
 # Each utterance after log line $mark, one a line (an utterance of several lines is joined by
-# spaces); Orca 43 follows the text with its voice's settings, which are cut off.
+# spaces); Orca follows the text with its voice's settings, which are cut off, and Orca 48 says a
+# text line with its line break, which is trimmed.
 said() {
   tail -n +"$((mark + 1))" "$ORCA_LOG" |
     awk '/ - SPEECH OUTPUT: / { if (u != "") print u; sub(/.* - SPEECH OUTPUT: \047/, ""); u = $0; open = 1; next }
          / - [A-Z]/ { if (u != "") print u; u = ""; open = 0; next }
          open { u = u " " $0 }
          END { if (u != "") print u }' |
-    sed -E "s/'( ?\{.*\}|( [A-Za-z_]+=.*)?)?\$//"
+    sed -E "s/'( ?\{.*\}|( [A-Za-z_]+=.*)?)?\$//; s/[[:space:]]+\$//"
 }
 mark_now() { mark=$(wc -l <"$ORCA_LOG"); }
 heard_line() { said | grep -qxF -- "$1"; }
@@ -99,8 +100,14 @@ expect_line "〓〓 歌曲文件地址 〓〓" Up
 expect_line "$publisher" Up Up Up
 expect_line "Zorvane" Up
 expect_line "$origin/media/demo/song.wav" Down Down Down Down Down
-# Select-all, told as a selection (Orca's own words differ between versions).
-expect_text "selected" ctrl+a
+# Select-all, told as a selection (Orca's own words differ between versions). Control is held
+# until the selection has been told, as a hand holds it: Orca 48 names the cause of a selection
+# by the key event last seen, and xdotool's ctrl+a lets go of Control before A.
+mark_now
+xdotool keydown Control_L key a
+sleep 1
+xdotool keyup Control_L
+wait_for 10 "the selection heard after Ctrl+A" heard_text "selected"
 
 # --- the player: Tab goes from the results to it ------------------------------------------------
 heard_match() { said | grep -qE -- "$1"; }

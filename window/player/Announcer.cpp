@@ -42,6 +42,8 @@ void Announcer::Announce(const QWidget* from, Kind kind, const QString& message)
   if (!pause_.isActive()) pause_.start(0, this);
 }
 
+void Announcer::Wait(int ms) { pause_.start(ms, this); }
+
 void Announcer::timerEvent(QTimerEvent* event) {
   if (event->timerId() != pause_.timerId()) return QObject::timerEvent(event);
   pause_.stop();

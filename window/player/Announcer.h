@@ -22,6 +22,9 @@ class Announcer : public QObject {
 
   // Says message in the window of from.
   void Announce(const QWidget* from, Kind kind, const QString& message);
+  // Holds the messages for ms, while the screen reader says something else (a control that took
+  // the focus with a new name).
+  void Wait(int ms);
   // How long saying text takes about, in milliseconds.
   static int SpeakingTime(const QString& text);
 

@@ -290,7 +290,8 @@ void PlayerControls::setDuration(qint64 ms) {
 
 void PlayerControls::setPosition(qint64 ms) {
   if (seekSlider_->isSliderDown()) return;  // the handle is the person's while it is held
-  seekSlider_->setValue(static_cast<int>(std::clamp<qint64>(ms, 0, INT_MAX)));
+  const qint64 position = std::clamp<qint64>(ms, 0, INT_MAX);
+  seekSlider_->Play(position, kTimeShown.arg(FormatTime(position), FormatTime(duration_)));
   showTime(ms);
 }
 
@@ -318,7 +319,7 @@ void PlayerControls::showTime(qint64 position, bool byPerson) {
   const QString played = FormatTime(position);
   const QString length = FormatTime(duration_);
   const QString shown = kTimeShown.arg(played, length);
-  seekSlider_->Follow(position, shown, byPerson);
+  if (byPerson) seekSlider_->Moved(position, shown);
   if (shown == timeLabel_->text()) return;
   timeLabel_->setText(shown);
   // Screen readers read a label by its name, never by its description: the name holds the time.

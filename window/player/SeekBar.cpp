@@ -48,17 +48,23 @@ SeekBar::SeekBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
   (void)readable;
 }
 
-void SeekBar::Follow(qint64 ms, const QString& text, bool byPerson) {
+void SeekBar::Play(qint64 ms, const QString& text) {
   shownMs_ = ms;
   shownText_ = text;
-  if (!hasFocus()) {
-    Report(ms, text, false);
-  } else if (byPerson) {
-    Report(ms, text, true);
-  } else if (ms / 1000 != reportedSeconds_ &&
-             (!lastSaid_.isValid() || lastSaid_.elapsed() >= Announcer::SpeakingTime(text))) {
-    Report(ms, text, true);
+  // Every move of the handle is a value change a screen reader may speak (Orca 48 speaks each).
+  if (hasFocus() &&
+      (ms / 1000 == reportedSeconds_ ||
+       (lastSaid_.isValid() && lastSaid_.elapsed() < Announcer::SpeakingTime(text)))) {
+    return;
   }
+  Report(ms, text, hasFocus());
+  setValue(static_cast<int>(ms));
+}
+
+void SeekBar::Moved(qint64 ms, const QString& text) {
+  shownMs_ = ms;
+  shownText_ = text;
+  Report(ms, text, hasFocus());
 }
 
 void SeekBar::focusInEvent(QFocusEvent* event) {

@@ -1,9 +1,9 @@
 #pragma once
-// The player's seek bar: a slider in milliseconds, which tells a screen reader its position as a
-// time with the song's length ("00:05 / 00:20"), at a pace a person can listen to. What it
-// reports as its value is the position in whole seconds, renewed with what it says: at once when
-// the person moves it or it takes the focus; while the song plays and it has the focus, no more
-// often than saying the time takes (about every two seconds); without the focus, always.
+// The player's seek bar: a slider in milliseconds, which tells a screen reader its position in
+// whole seconds and says it as a time with the song's length ("00:05 / 00:20"), at a pace a
+// person can listen to. While it has the focus and the song plays, its handle moves (and a screen
+// reader hears of it) no more often than saying the time takes, about every two seconds; at once
+// when the person moves it or it takes the focus; without the focus, with every position.
 
 #include <QElapsedTimer>
 #include <QSlider>
@@ -17,8 +17,10 @@ class SeekBar : public QSlider {
  public:
   explicit SeekBar(QWidget* parent = nullptr);
 
-  // The position is ms and shown as text; byPerson: the person moved the bar there.
-  void Follow(qint64 ms, const QString& text, bool byPerson);
+  // The song has played to ms, shown as text.
+  void Play(qint64 ms, const QString& text);
+  // The person moved the bar to ms, shown as text.
+  void Moved(qint64 ms, const QString& text);
   // The position a screen reader is told, in whole seconds, and the time it says.
   int ReportedSeconds() const { return reportedSeconds_; }
   const QString& ReportedText() const { return reportedText_; }
