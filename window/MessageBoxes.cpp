@@ -41,6 +41,12 @@ SystemMessageBox::SystemMessageBox(Icon icon, const QString& caption, const QStr
   setWindowTitle(caption);
   setTextFormat(Qt::PlainText);
   setText(text);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  // Orca 48 (with Qt 6.8 on Debian 13) says a box by its description, and without one only the
+  // texts of three words or more: a Chinese message is one word to it. Orca 43 (Qt 6.4) says
+  // the message itself and would say a description as well.
+  setAccessibleDescription(text);
+#endif
   setStandardButtons(QMessageBox::Ok);
   setDefaultButton(QMessageBox::Ok);
   setEscapeButton(QMessageBox::Ok);

@@ -83,9 +83,29 @@ zorvane_pid=$!
 wait_for 20 "the main window" main_window
 wait_for 20 "the address field heard" heard_text "Flash地址"
 
-# --- the demo album, run with Space on 确定; the outcome heard once -------------------------------
-xdotool type --clearmodifiers --delay 10 "$origin/album/p_demo.swf"
+# --- the notices and the error report: each heard with its message --------------------------------
+# box KEY MESSAGE: KEY on 确定 opens a box whose message is heard; Space on its OK closes it.
+box() {
+  expect_text "$2" "$1"
+  sleep 0.5
+  [ "$(said | grep -cF -- "$2")" -eq 1 ] || { said >&2; fail "'$2' not heard exactly once"; }
+  mark_now
+  xdotool key --clearmodifiers space
+  wait_for 10 "the box closed, 确定 heard again" heard_text "确定"
+}
+retype() {
+  xdotool key --clearmodifiers shift+Tab ctrl+a BackSpace
+  xdotool type --clearmodifiers --delay 10 "$1"
+  xdotool key --clearmodifiers Tab
+}
 expect_text "确定" Tab
+box space "请输入该相册视频地址！"
+retype "$origin/album/p_demo.swx"
+box space "Flash地址错误！"
+
+# --- the demo album, run with Space on 确定; the outcome heard once -------------------------------
+retype "$origin/album/p_demo.swf"
+sleep 0.5
 expect_text "分析结果：找到歌曲，10 张图片" space
 sleep 2
 [ "$(said | grep -cF "找到歌曲")" -eq 1 ] || { said >&2; fail "the outcome not heard exactly once"; }
@@ -158,6 +178,16 @@ else
   sleep 3
   echo "orca-walk: Qt $qt has no announcement: 无法播放此地址 is shown, not spoken"
 fi
+
+# --- the error report of a 404, heard whole: from the play button, Tab goes round to the field ---
+start_site site.log "$port" "$site" || fail "the site did not start again: $site_error"
+xdotool key --clearmodifiers Tab Tab Tab Tab Tab
+sleep 0.5
+xdotool key --clearmodifiers ctrl+a BackSpace
+xdotool type --clearmodifiers --delay 10 "$origin/album/p_gone.swf"
+expect_text "确定" Tab
+expect_text "HTTP/1.1 404 Not Found." space
+xdotool key --clearmodifiers space
 
 # --- close with Alt+F4 --------------------------------------------------------------------------
 xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
