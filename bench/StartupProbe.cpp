@@ -5,10 +5,10 @@
 //
 // By itself it writes the line a moment after the expose and ends the process (press and
 // position -1). With ZORVANE_BENCH_RUN_MS it goes on, a moment after the expose: it presses the
-// run button (the widget named Button1, after putting ZORVANE_BENCH_ADDRESS into the one named
-// Edit1), or, in a window without one, starts its media player; notes that moment (monotonic
-// ns); lets the program run that many milliseconds; then writes the line with the player's
-// position and closes the window, so that the program ends the way a user ends it (with
+// run button (the widget named Button1; ZORVANE_BENCH_ADDRESS was put into the one named Edit1
+// at the expose), or, in a window without one, starts its media player; notes that moment
+// (monotonic ns); lets the program run that many milliseconds; then writes the line with the
+// player's position and closes the window, so that the program ends the way a user ends it (with
 // ZORVANE_BENCH_SMAPS, a copy of /proc/self/smaps at that moment goes to that path followed by
 // a full stop and the application's name).
 #include <unistd.h>
@@ -60,6 +60,9 @@ class ExposeWatch : public QObject {
         window->isExposed()) {
       exposeNs_ = MonotonicNs() - execNs_;
       window_ = window;
+      // The address is in the field long before the press, as a user types it before pressing
+      // (its paint is not the press's).
+      if (runMs_ >= 0 && edit_ != nullptr) edit_->setProperty("text", address_);
       QTimer::singleShot(kSettleMs, this, [this] { runMs_ < 0 ? Report() : Press(); });
     }
     return false;
@@ -80,7 +83,6 @@ class ExposeWatch : public QObject {
   void Press() {
     pressNs_ = MonotonicNs();
     if (button_ != nullptr) {
-      if (edit_ != nullptr) edit_->setProperty("text", address_);
       QMetaObject::invokeMethod(button_, "click");
     } else if (QObject* player = Player()) {
       QMetaObject::invokeMethod(player, "play");
