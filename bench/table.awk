@@ -30,7 +30,8 @@ BEGIN {
   compare("^audio/zorvane_cold$", "_cold", "", "", 0, "")
   compare("^run/zorvane/", "zorvane", "curl_mawk", "run_vs_awk", 1.0,
           "/10 /1000 /100000 /1000000")
-  compare("^run/zorvane/", "zorvane", "curl_grep", "run_vs_grep", 1.0, "/100000 /1000000")
+  compare("^run/zorvane/1000000?$", "zorvane", "curl_grep", "run_vs_grep", 1.0,
+          "/100000 /1000000")
   compare("^run/zorvane/1000000$", "", "memory", "peak_vs_reply", 3, "/1000000")
   compare("^run/curl_grep/", "curl_grep", "curl_mawk", "", 0, "")
   compare("^play/zorvane$", "zorvane", "widgets", "rss_run_vs_widgets", 1.1, "")
