@@ -115,8 +115,9 @@ int TApplication::Run() {
       ShowStartupFailure(failure);
       exit(1);
     }
-    // So is what the first press's request would set up first.
+    // So is what the first press would set up first: the request's library, the results' glyphs.
     PrepareHttpClients();
+    form_->PrepareFirstRun();
   });
   const int code = exec();
   form_.reset();

@@ -37,7 +37,8 @@ BEGIN {
   compare("^play/zorvane$", "zorvane", "widgets", "rss_run_vs_widgets", 1.1, "")
   compare("^play/zorvane$", "zorvane", "bare", "rss_run_vs_bare", 1.1, "")
   compare("^play/bare_text$", "bare_text", "bare", "", 0, "")
-  compare("^run/zorvane_again/", "zorvane_again", "zorvane", "again_vs_first", 1.1, "")
+  compare("^run/zorvane_again/1000000?$", "zorvane_again", "zorvane", "again_vs_first", 1.1,
+          "")
   compare("^request/zorvane$", "zorvane", "libcurl", "request_vs_libcurl", 1.1, "")
   compare("^list/AddResultLine/", "AddResultLine", "view", "list_vs_bulk", 1.0, "")
   compare("^list/AddResultLine_per_line/", "AddResultLine_per_line", "view", "", 0, "")

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -79,6 +81,18 @@ void TMemo::Appended() {
     return;
   }
   ShowAppended();
+}
+
+void TMemo::PrepareGlyphs(const QString& text) const {
+  const QFontMetrics metrics(font());
+  QImage scratch(metrics.horizontalAdvance(text) + 2, metrics.height(),
+                 QImage::Format_ARGB32_Premultiplied);
+  scratch.fill(Qt::transparent);
+  QPainter painter(&scratch);
+  painter.setFont(font());
+  for (const qreal offset : {0.0, 0.25, 0.5, 0.75}) {
+    painter.drawText(QPointF(offset, metrics.ascent()), text);
+  }
 }
 
 void TMemo::Reserve(std::size_t more) {

@@ -24,6 +24,7 @@
 #include "MessageBoxes.h"
 #include "PlayerSettings.h"
 #include "QueuedInput.h"
+#include "RunTexts.h"
 #include "TMemo.h"
 #include "WindowFont.h"
 #include "WindowTexts.h"
@@ -196,6 +197,12 @@ QString TForm1::OutcomeText() const {
   const QString found =
       pictures > 0 ? FromAnsi(kOutcomePictures).arg(pictures) : FromAnsi(kOutcomeNoPictures);
   return song + FromAnsi(kOutcomeSeparator) + found;
+}
+
+void TForm1::PrepareFirstRun() {
+  QString text = FromAnsi(kSongSectionTitle) + FromAnsi(kPictureSectionTitle);
+  for (char16_t c = u' '; c <= u'~'; ++c) text += QChar(c);
+  Memo1->PrepareGlyphs(text);
 }
 
 void TForm1::FormCreate() { scanner_.PictureList = std::make_unique<StringList>(); }

@@ -43,6 +43,10 @@ class TForm1 : public QWidget, public AnalysisHost {
   explicit TForm1(ResponseScanner& scanner, QWidget* parent = nullptr);
   ~TForm1() override;
 
+  // Once the window is shown: draws what every run shows in the results pane (the section titles,
+  // the characters of an address) off screen, so that the first run does not wait for it.
+  void PrepareFirstRun();
+
   // The controls, in the order they are created.
   QLabel* Label1 = nullptr;
   QLineEdit* Edit1 = nullptr;
