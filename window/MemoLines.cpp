@@ -210,11 +210,7 @@ qsizetype MemoLines::MeasureLine(std::size_t from, std::size_t to, qsizetype dro
   qint64 width = 0;
   for (std::size_t i = from; i < to; ++i) {
     const unsigned char c = bytes[i];
-    if (c >= 0x80) {
-      const QString shown = Shown(std::string_view(text_).substr(from, to - from));
-      widest_ = std::max(widest_, Width(shown));
-      return shown.size();
-    }
+    if (c >= 0x80) return MeasureShownLine(from, to);
     if (c == '\t') {
       width = Step(width, QLatin1Char('\t'));
     } else if (c != '\r' && c != '\n') {
@@ -223,6 +219,12 @@ qsizetype MemoLines::MeasureLine(std::size_t from, std::size_t to, qsizetype dro
   }
   widest_ = std::max(widest_, width);
   return length - dropped;
+}
+
+qsizetype MemoLines::MeasureShownLine(std::size_t from, std::size_t to) {
+  const QString shown = Shown(std::string_view(text_).substr(from, to - from));
+  widest_ = std::max(widest_, Width(shown));
+  return shown.size();
 }
 
 // The sum of the advances of text[from, to), all ASCII without a tab, its CR and LF bytes

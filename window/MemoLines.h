@@ -84,6 +84,9 @@ class MemoLines {
   // Measures the line text[from, to) that has `dropped` lone CR and LF bytes, and `special` when
   // it holds a tab or a byte beyond ASCII; returns its shown characters.
   qsizetype MeasureLine(std::size_t from, std::size_t to, qsizetype dropped, bool special);
+  // A line beyond ASCII, measured as shown. Out of line, like MeasuredAdvance: its string would
+  // make the stack protector check every line.
+  [[gnu::noinline]] qsizetype MeasureShownLine(std::size_t from, std::size_t to);
   qint64 PlainWidth(std::size_t from, std::size_t to) const;
   qint64 Advance(QChar c) const;
   // Out of line: its locals make the stack protector check every call, which the ASCII path
