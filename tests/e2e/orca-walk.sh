@@ -152,10 +152,10 @@ echo "seek bar while playing, 4 s: $ticks utterances of its position:"
 said | grep -E "$position" | sed 's/^/  /' || true
 [ "$ticks" -ge 1 ] || fail "the seek bar's position never heard while playing"
 [ "$ticks" -le 4 ] || fail "the seek bar spoke $ticks times in 4 s (at most about once a second)"
-# End: the song's length, as whole seconds (Orca 43 reads a value only as a number) or a time.
+# Home: the start, as whole seconds (Orca 43 reads a value only as a number) or as the time.
 mark_now
-xdotool key --clearmodifiers End
-wait_for 10 "the song's end heard after End" heard_match '^(8|00:08 / 00:08)$'
+xdotool key --clearmodifiers Home
+wait_for 10 "the start heard after Home" heard_match '^(0|00:00 / 00:08)$'
 ! said | grep -qE '^[0-9]{4,}$' || fail "the seek bar spoke milliseconds"
 
 # Mute: one name, its state said; never the opposite name.
@@ -170,8 +170,11 @@ xdotool key --clearmodifiers space
 # --- a song that cannot be played: the site has gone -------------------------------------------
 stop_pids "${site_pids[@]}"
 site_pids=()
+# From the mute button: stop, then play again; the song's address is asked anew.
+xdotool key --clearmodifiers shift+Tab space
+sleep 1
 mark_now
-xdotool key --clearmodifiers shift+Tab shift+Tab space
+xdotool key --clearmodifiers shift+Tab space
 if dpkg --compare-versions "$qt" ge 6.8; then
   wait_for 15 "无法播放此地址 heard" heard_text "无法播放此地址"
 else

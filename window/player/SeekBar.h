@@ -31,6 +31,7 @@ class SeekBar : public QSlider {
  private:
   void Report(qint64 ms, const QString& text, bool say);
 
+  qint64 reportedMs_ = 0;
   int reportedSeconds_ = 0;
   QString reportedText_;
   QString shownText_;  // the last text Follow was given

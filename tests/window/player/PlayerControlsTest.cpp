@@ -1,6 +1,8 @@
 // The player pane worked as a person works it (mouse on the seek bar, the keyboard, the menu) and
 // as the program lives with it (one pane, song after song), against the real engine
 // (GStreamer's playbin), a loopback HTTP server and the headless desktop's PulseAudio null sink.
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -68,6 +70,7 @@ class PlayerControlsTest : public QObject {
   void initTestCase();
   void init();
   void cleanup();
+  void seekBarKeepsAListeningPace();
 
   void seekBarTakesClicksAndDrags_data();
   void seekBarTakesClicksAndDrags();
@@ -117,6 +120,45 @@ void PlayerControlsTest::init() {
 void PlayerControlsTest::cleanup() {
   pane_.reset();
   recording_.reset();
+}
+
+// A song's position comes ten times a second. Without the focus the seek bar follows each; with
+// the focus its handle, and so what a screen reader hears of it, moves at most about every two
+// seconds, in whole seconds; a step back shows at once, and a key moves it at once.
+void PlayerControlsTest::seekBarKeepsAListeningPace() {
+  PlayerControls controls;
+  controls.setDuration(20000);
+  controls.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&controls));
+  auto* seek = controls.findChild<QSlider*>(QStringLiteral("seekSlider"));
+  QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(seek)->valueInterface();
+  QVERIFY(value != nullptr);
+  QSignalSpy moves(seek, &QSlider::valueChanged);
+  const auto play = [&](int from) {
+    moves.clear();
+    for (int ms = from; ms < from + 3000; ms += 100) {
+      controls.setPosition(ms);
+      QTest::qWait(100);
+    }
+    return moves.count();
+  };
+  QCOMPARE(play(100), 30);
+  QCOMPARE(value->currentValue().toInt(), 3);  // 3000 ms: whole seconds
+
+  controls.activateWindow();
+  seek->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(seek->hasFocus());
+  const int paced = play(3100);
+  qInfo("focused: %d moves in 3 s", paced);
+  QVERIFY2(paced >= 1 && paced <= 2, qPrintable(QString::number(paced)));
+  QVERIFY(value->currentValue().toInt() >= 3 && value->currentValue().toInt() <= 5);
+
+  controls.setPosition(0);  // stopped: back at the start
+  QCOMPARE(seek->value(), 0);
+  QCOMPARE(value->currentValue().toInt(), 0);
+  QTest::keyClick(seek, Qt::Key_End);
+  QCOMPARE(seek->value(), 20000);
+  QCOMPARE(value->currentValue().toInt(), 20);
 }
 
 void PlayerControlsTest::seekBarTakesClicksAndDrags_data() {
