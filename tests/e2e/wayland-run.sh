@@ -69,13 +69,13 @@ sounding() {
 # reaches nobody; the program is offered the clipboard when it first gets the keyboard.
 set_clipboard "$origin/album/p_demo.swf"
 # The program's own Wayland protocol log (libwayland's) says when it has the keyboard and the
-# clipboard's offer.
+# clipboard's offer. libwayland 1.21 writes an object as wl_keyboard@12, 1.23 as wl_keyboard#12.
 "${wayland[@]}" WAYLAND_DEBUG=client QT_QPA_PLATFORM=wayland "$zorvane" >zorvane.out 2>zorvane.err &
 zorvane_pid=$!
 errors() { grep -v -E '^\[ *[0-9.]+\] ' zorvane.err | tail -20; }
-has_keyboard() { grep -oE 'wl_keyboard@[0-9]+\.(enter|leave)\(' zorvane.err | tail -1 | grep -q enter; }
+has_keyboard() { grep -oE 'wl_keyboard[@#][0-9]+\.(enter|leave)\(' zorvane.err | tail -1 | grep -q enter; }
 keyboard_and_clipboard() {
-  has_keyboard && grep -qE 'wl_data_device@[0-9]+\.selection\(wl_data_offer@' zorvane.err
+  has_keyboard && grep -qE 'wl_data_device[@#][0-9]+\.selection\(wl_data_offer[@#]' zorvane.err
 }
 # The kiosk shows a black output until the window is mapped; where the window lands and how large
 # it is drawn is the shell's (weston 10's kiosk centres it at its size, weston 14's fills the output).
