@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "MediaPlayerPane.h"
 #include "MediaPlayerPaneForTests.h"
@@ -78,7 +79,9 @@ class PlayerAddressTest : public QObject {
   QTcpServer listener_;
   quint16 udpPort_ = 0;
   std::string song_;
-  QTemporaryDir folder_;
+  // Made in initTestCase: listing the test functions (-functions) ends the program without
+  // destroying the test object, which would leave an empty folder behind at every build.
+  std::optional<QTemporaryDir> folder_;
   QString previousFolder_;
 };
 
@@ -89,19 +92,20 @@ void PlayerAddressTest::initTestCase() {
   server_->Serve("/song.wav", song, "audio/wav");
   server_->Serve("/guess.wav", song, "audio/wav");
   server_->Serve("/a b.wav", song, "audio/wav");
-  QVERIFY(folder_.isValid());
-  QFile file(folder_.filePath(QStringLiteral("guess.wav")));
+  folder_.emplace();
+  QVERIFY(folder_->isValid());
+  QFile file(folder_->filePath(QStringLiteral("guess.wav")));
   QVERIFY(file.open(QIODevice::WriteOnly));
   QCOMPARE(file.write(song.data(), qint64(song.size())), qint64(song.size()));
   file.close();
   // Opening it would block whoever opens it until someone writes.
-  QCOMPARE(mkfifo(qPrintable(folder_.filePath(QStringLiteral("fifo.wav"))), 0600), 0);
+  QCOMPARE(mkfifo(qPrintable(folder_->filePath(QStringLiteral("fifo.wav"))), 0600), 0);
   QVERIFY(listener_.listen(QHostAddress::LocalHost, 0));
   QUdpSocket probe;
   QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
   udpPort_ = probe.localPort();
   previousFolder_ = QDir::currentPath();
-  QVERIFY(QDir::setCurrent(folder_.path()));
+  QVERIFY(QDir::setCurrent(folder_->path()));
 }
 
 void PlayerAddressTest::cleanupTestCase() { QDir::setCurrent(previousFolder_); }
@@ -143,7 +147,7 @@ void PlayerAddressTest::addressAsItStands_data() {
   QTest::addColumn<QString>("status");  // what the status text starts with
 
   const QString port = QString::number(server_->port());
-  const QString dir = folder_.path();
+  const QString dir = folder_->path();
   const QString notAnAddress = kCannotPlay + QStringLiteral("不是完整的网址");
   // A guess would make these a request to the server, or open the file in the current folder.
   QTest::newRow("host and port, no scheme") << "127.0.0.1:" + port + "/guess.wav"
@@ -178,7 +182,7 @@ void PlayerAddressTest::addressAsItStands_data() {
 }
 
 QString PlayerAddressTest::Hostile(const QString& which) const {
-  const QString dir = folder_.path();
+  const QString dir = folder_->path();
   const QString port = QString::number(server_->port());
   if (which == QLatin1String("file")) return "file://" + dir + "/guess.wav";
   if (which == QLatin1String("file, upper case")) return "FILE://" + dir + "/guess.wav";
@@ -241,7 +245,7 @@ void PlayerAddressTest::CheckAddress(const QString& address, const QStringList& 
     QVERIFY(PlayerOf(pane)->media() != Playbin::Media::Ready);
   }
   // Nothing of the folder open, no connection to the listener, the UDP port bound by no one.
-  QCOMPARE(OpenUnder(folder_.path()), QStringList());
+  QCOMPARE(OpenUnder(folder_->path()), QStringList());
   QVERIFY(!listener_.hasPendingConnections());
   QUdpSocket free;
   QVERIFY2(free.bind(QHostAddress::LocalHost, udpPort_), "the UDP port is taken");
