@@ -146,16 +146,24 @@ fi
 # The seek bar while the song plays: listen for 4 s.
 expect_text "播放进度" Tab Tab Tab
 sleep 4
-position='^([0-9]+|[0-9]{2}:[0-9]{2} / [0-9]{2}:[0-9]{2})$'
+# Before Qt 6.8 the bar is a spin button whose text is the time: Orca 43 says that text.
+time_form='[0-9]{2}:[0-9]{2} / [0-9]{2}:[0-9]{2}'
+if dpkg --compare-versions "$qt" ge 6.8; then
+  position="^([0-9]+|$time_form)\$"
+  start='^(0|00:00 / 00:08)$'
+else
+  position="^$time_form\$"
+  start='^00:00 / 00:08$'
+fi
 ticks=$(said | grep -cE "$position" || true)
 echo "seek bar while playing, 4 s: $ticks utterances of its position:"
 said | grep -E "$position" | sed 's/^/  /' || true
 [ "$ticks" -ge 1 ] || fail "the seek bar's position never heard while playing"
 [ "$ticks" -le 4 ] || fail "the seek bar spoke $ticks times in 4 s (at most about once a second)"
-# Home: the start, as whole seconds (Orca 43 reads a value only as a number) or as the time.
+# Home: the start, as the time (or, where the bar is a slider, perhaps as whole seconds).
 mark_now
 xdotool key --clearmodifiers Home
-wait_for 10 "the start heard after Home" heard_match '^(0|00:00 / 00:08)$'
+wait_for 10 "the start heard after Home" heard_match "$start"
 ! said | grep -qE '^[0-9]{4,}$' || fail "the seek bar spoke milliseconds"
 
 # Mute: one name, its state said; never the opposite name.

@@ -1,6 +1,7 @@
 #include "SeekBar.h"
 
 #include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 
@@ -10,11 +11,46 @@ namespace zorvane {
 
 namespace {
 
-// The bar as assistive technology reads it: a slider whose value is SeekBar's reported seconds
-// (Qt's own reads the slider's milliseconds, which change ten times a second while a song plays).
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+constexpr QAccessible::Role kRole = QAccessible::Slider;
+#else
+// Orca 43 says a slider's value only as a number (its valuetext attribute, which Qt 6.4 cannot
+// set); a spin button it says by its text, so before Qt 6.8 the bar is one, its text the time.
+constexpr QAccessible::Role kRole = QAccessible::SpinBox;
+
+// The time the bar reads, as read-only text without a caret or a selection.
+class TimeText : public QAccessibleTextInterface {
+ public:
+  explicit TimeText(const QAccessibleInterface* bar) : bar_(bar) {}
+
+  QString text(int start, int end) const override { return Time().mid(start, end - start); }
+  int characterCount() const override { return static_cast<int>(Time().size()); }
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  int selectionCount() const override { return 0; }
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return {};
+  }
+
+ private:
+  QString Time() const { return bar_->text(QAccessible::Value); }
+  const QAccessibleInterface* bar_;
+};
+#endif
+
+// The bar as assistive technology reads it: its value is SeekBar's reported seconds (Qt's own
+// reads the slider's milliseconds, which change ten times a second while a song plays).
 class SeekBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
-  explicit SeekBarAccessible(SeekBar* bar) : QAccessibleWidget(bar, QAccessible::Slider) {}
+  explicit SeekBarAccessible(SeekBar* bar) : QAccessibleWidget(bar, kRole) {}
 
   static QAccessibleInterface* Create(const QString& className, QObject* object) {
     if (className != QLatin1String(SeekBar::staticMetaObject.className())) return nullptr;
@@ -24,6 +60,9 @@ class SeekBarAccessible : public QAccessibleWidget, public QAccessibleValueInter
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    if (type == QAccessible::TextInterface) return &time_;
+#endif
     return QAccessibleWidget::interface_cast(type);
   }
   QString text(QAccessible::Text kind) const override {
@@ -39,6 +78,9 @@ class SeekBarAccessible : public QAccessibleWidget, public QAccessibleValueInter
 
  private:
   SeekBar* bar() const { return static_cast<SeekBar*>(widget()); }
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+  TimeText time_{this};
+#endif
 };
 
 }  // namespace

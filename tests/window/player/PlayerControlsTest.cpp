@@ -71,6 +71,7 @@ class PlayerControlsTest : public QObject {
   void init();
   void cleanup();
   void seekBarKeepsAListeningPace();
+  void seekBarReadsAsTheTime();
 
   void seekBarTakesClicksAndDrags_data();
   void seekBarTakesClicksAndDrags();
@@ -159,6 +160,28 @@ void PlayerControlsTest::seekBarKeepsAListeningPace() {
   QTest::keyClick(seek, Qt::Key_End);
   QCOMPARE(seek->value(), 20000);
   QCOMPARE(value->currentValue().toInt(), 20);
+}
+
+// A screen reader reads the bar's position as the time with the song's length. Orca 43 says a
+// slider's value only as a number, so before Qt 6.8 the bar is a spin button whose text is it.
+void PlayerControlsTest::seekBarReadsAsTheTime() {
+  PlayerControls controls;
+  controls.setDuration(20000);
+  controls.setPosition(3400);
+  QAccessibleInterface* seek = QAccessible::queryAccessibleInterface(
+      controls.findChild<QSlider*>(QStringLiteral("seekSlider")));
+  QCOMPARE(seek->text(QAccessible::Value), QStringLiteral("00:03 / 00:20"));
+  QCOMPARE(seek->valueInterface()->currentValue().toInt(), 3);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  QCOMPARE(seek->role(), QAccessible::Slider);
+  QVERIFY(seek->textInterface() == nullptr);
+#else
+  QCOMPARE(seek->role(), QAccessible::SpinBox);
+  QAccessibleTextInterface* text = seek->textInterface();
+  QVERIFY(text != nullptr);
+  QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("00:03 / 00:20"));
+  QCOMPARE(text->text(3, 5), QStringLiteral("03"));
+#endif
 }
 
 void PlayerControlsTest::seekBarTakesClicksAndDrags_data() {
