@@ -7,18 +7,10 @@
 # Runs inside a desktop of its own (scripts/with-desktop): DISPLAY, openbox, PulseAudio test_sink.
 #   demo-run.sh ZORVANE ZORVANE_SITE WORK_DIR PUBLISHER_URL PLAYDATA_PORT
 set -euo pipefail
-zorvane=$(realpath "$1")
-site=$(realpath "$2")
-work=$3
-publisher=$4
-port=$5
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=lib.sh
 . "$here/lib.sh"
-rm -rf "$work" && mkdir -p "$work" && cd "$work"
-: "${DISPLAY:?needs a display: run under scripts/with-desktop}"
-
-origin="http://127.0.0.1:$port"
+take_run_arguments "$@"
 
 site_pid= rec_pid= zorvane_pid=
 site_pids=()

@@ -19,6 +19,20 @@ wait_for() {
   done
 }
 
+# take_run_arguments ZORVANE ZORVANE_SITE WORK_DIR PUBLISHER_URL PLAYDATA_PORT: the arguments of a
+# run through the binary. Sets zorvane, site, work, publisher, port and the site's origin, and
+# goes into WORK_DIR, made afresh; needs the display of scripts/with-desktop.
+take_run_arguments() {
+  zorvane=$(realpath "$1")
+  site=$(realpath "$2")
+  work=$3
+  publisher=$4
+  port=$5
+  origin="http://127.0.0.1:$port"
+  rm -rf "$work" && mkdir -p "$work" && cd "$work"
+  : "${DISPLAY:?needs a display: run under scripts/with-desktop}"
+}
+
 # The window's stored layout, in pixels at 96 dpi: its client area, and the middle of each control
 # the scripts click (Button1 480,12 75x25; Edit1 84,16 377x20; Memo1 12,48 549x273).
 layout_width=573

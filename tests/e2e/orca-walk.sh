@@ -8,18 +8,11 @@
 # Runs inside scripts/with-desktop and scripts/with-screen-reader (ORCA_LOG).
 #   orca-walk.sh ZORVANE ZORVANE_SITE WORK_DIR PUBLISHER_URL PLAYDATA_PORT
 set -euo pipefail
-zorvane=$(realpath "$1")
-site=$(realpath "$2")
-work=$3
-publisher=$4
-port=$5
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=lib.sh
 . "$here/lib.sh"
-rm -rf "$work" && mkdir -p "$work" && cd "$work"
-: "${DISPLAY:?needs a display: run under scripts/with-desktop}"
+take_run_arguments "$@"
 : "${ORCA_LOG:?needs a screen reader: run under scripts/with-screen-reader}"
-origin="http://127.0.0.1:$port"
 
 site_pid= zorvane_pid=
 site_pids=()

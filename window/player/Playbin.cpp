@@ -21,11 +21,6 @@ qint64 ToMs(gint64 ns) { return ns / GST_MSECOND; }
 
 Q_LOGGING_CATEGORY(lcPlayer, "zorvane.player")
 
-struct GFreeDeleter {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using GTextOwned = std::unique_ptr<gchar, GFreeDeleter>;
-
 // The reason an error message gives (empty when it gives none), for the status text. The element
 // that posted it and GStreamer's debug text, which say what went wrong where, are logged: the
 // status text shows the reason alone.
@@ -34,10 +29,10 @@ QString ErrorReason(GstMessage* message) {
   gchar* rawDebug = nullptr;
   gst_message_parse_error(message, &rawError, &rawDebug);
   const GErrorOwned error(rawError);
-  const GTextOwned debug(rawDebug);
+  const GCharOwned debug(rawDebug);
   const QString reason = QString::fromUtf8(error != nullptr ? error->message : nullptr);
   GstObject* source = GST_MESSAGE_SRC(message);
-  const GTextOwned element(source != nullptr ? gst_object_get_path_string(source) : nullptr);
+  const GCharOwned element(source != nullptr ? gst_object_get_path_string(source) : nullptr);
   qCWarning(lcPlayer, "error from %s: %s (%s)", element != nullptr ? element.get() : "?",
             qUtf8Printable(reason), debug != nullptr ? debug.get() : "no debug text");
   return reason;

@@ -215,6 +215,9 @@ class PlayerPaneTest : public QObject {
   bool WaitForPosition(qint64 ms) {
     return QTest::qWaitFor([&] { return PlayerOf(*pane_)->position() >= ms; }, int(ms) + 10000);
   }
+  // Plays the 3 s tone where no sound server answers: it must run to its end in real time, heard
+  // nowhere, and never be reported as a song it cannot play.
+  void PlayToEndHeardNowhere();
 
   std::unique_ptr<ToneServer> server_;
   std::unique_ptr<SinkRecording> recording_;
@@ -654,6 +657,12 @@ void PlayerPaneTest::playsWithoutSoundServer() {
   // This test's environment points PulseAudio at a socket that does not exist.
   QVERIFY(qEnvironmentVariable("PULSE_SERVER").contains(QLatin1String("nonexistent")));
   pane_ = MakePane();
+  PlayToEndHeardNowhere();
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(pane_->statusText(), kStopped);
+}
+
+void PlayerPaneTest::PlayToEndHeardNowhere() {
   QSignalSpy statuses(pane_.get(), &MediaPlayerPane::statusTextChanged);
   QSignalSpy positions(PlayerOf(*pane_), &Playbin::positionChanged);
   pane_->PlayMedia(server_->Url("/tone440.wav"));
@@ -662,7 +671,6 @@ void PlayerPaneTest::playsWithoutSoundServer() {
   for (const QList<QVariant>& signal : positions)
     furthest = std::max(furthest, signal[0].toLongLong());
   QVERIFY2(furthest > 2500, qPrintable(QString::number(furthest)));
-  QCOMPARE(pane_->statusText(), kStopped);
   for (const QList<QVariant>& signal : statuses) {
     QVERIFY2(!signal[0].toString().startsWith(kCannotPlay), qPrintable(signal[0].toString()));
   }
@@ -711,17 +719,8 @@ void PlayerPaneTest::followsTheSoundServer() {
   playHeard();
   if (QTest::currentTestFailed()) return;
   server.Stop();
-  QSignalSpy statuses(pane_.get(), &MediaPlayerPane::statusTextChanged);
-  QSignalSpy positions(PlayerOf(*pane_), &Playbin::positionChanged);
-  pane_->PlayMedia(server_->Url("/tone440.wav"));
-  QVERIFY(WaitForEnd());
-  qint64 furthest = 0;
-  for (const QList<QVariant>& signal : positions)
-    furthest = std::max(furthest, signal[0].toLongLong());
-  QVERIFY2(furthest > 2500, qPrintable(QString::number(furthest)));
-  for (const QList<QVariant>& signal : statuses) {
-    QVERIFY2(!signal[0].toString().startsWith(kCannotPlay), qPrintable(signal[0].toString()));
-  }
+  PlayToEndHeardNowhere();
+  if (QTest::currentTestFailed()) return;
   QCOMPARE(sinkName(), QStringLiteral("silentSink"));
 
   QVERIFY2(server.Start(), "the test's own PulseAudio did not start again");
