@@ -86,6 +86,7 @@ QString MemoLines::Shown(std::string_view bytes) {
 
 void MemoLines::Assign(std::size_t size) {
   size_ = std::min(size, kMostBytes);
+  if (size_ > 0) MeasureAscii();
   starts_.clear();
   widest_ = 0;
   long_ = {};
@@ -96,6 +97,7 @@ void MemoLines::Extend(std::size_t size) {
   const Start last = starts_.back();
   starts_.pop_back();
   size_ = std::min(size, kMostBytes);
+  if (size_ > 0) MeasureAscii();
   if (long_.line >= LineCount()) long_ = {};
   IndexFrom(last.bytes, last.chars);
 }
@@ -105,6 +107,14 @@ void MemoLines::SetFont(const QFont& font) {
   longFont_ = font;
   longFont_.setKerning(false);
   longFont_.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+  asciiMeasured_ = false;
+  advances_.clear();
+  Assign(size_);
+}
+
+void MemoLines::MeasureAscii() {
+  if (asciiMeasured_) return;
+  asciiMeasured_ = true;
   const QFontMetricsF metrics(font_);
   widestAscii_ = 0;
   for (char16_t c = 0; c < 128; ++c) {
@@ -112,8 +122,6 @@ void MemoLines::SetFont(const QFont& font) {
     widestAscii_ = std::max(widestAscii_, asciiAdvance_[c]);
     plainAdvance_[c] = c == u'\r' || c == u'\n' ? 0 : asciiAdvance_[c];
   }
-  advances_.clear();
-  Assign(size_);
 }
 
 int MemoLines::LineOf(qsizetype position) const {

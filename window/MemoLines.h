@@ -36,6 +36,10 @@ class MemoLines {
   void Extend(std::size_t size);
   // The font the widths are measured in; re-measures every line.
   void SetFont(const QFont& font);
+  // Measures the font's ASCII characters, once a font: done when the index first takes text, or
+  // earlier through this. Not at SetFont: the control characters, which no face of the window's
+  // font has, would load every fallback face while an empty pane is made.
+  void MeasureAscii();
 
   // How an 8-bit text is shown: decoded, CR LF as a line break, lone CR and LF left out.
   static QString Shown(std::string_view bytes);
@@ -103,6 +107,7 @@ class MemoLines {
   qint64 widest_ = 0;
   QFont font_;
   QFont longFont_;
+  bool asciiMeasured_ = false;  // asciiAdvance_, widestAscii_ and plainAdvance_ are font_'s
   qint64 asciiAdvance_[128] = {};
   qint64 widestAscii_ = 0;
   qint64 plainAdvance_[128] = {};             // asciiAdvance_ with CR and LF at 0

@@ -83,7 +83,8 @@ void TMemo::Appended() {
   ShowAppended();
 }
 
-void TMemo::PrepareGlyphs(const QString& text) const {
+void TMemo::PrepareGlyphs(const QString& text) {
+  lines_.MeasureAscii();
   const QFontMetrics metrics(font());
   QImage scratch(metrics.horizontalAdvance(text) + 2, metrics.height(),
                  QImage::Format_ARGB32_Premultiplied);

@@ -38,10 +38,10 @@ class TMemo : public QAbstractScrollArea {
   void AppendLine(std::string_view text);
   // Takes room for this many more bytes of text at once; changes nothing that is shown.
   void Reserve(std::size_t more);
-  // Draws text off screen in the pane's font, at each quarter pixel a glyph may start on, so
-  // that the glyphs' first rasterizing (FreeType's, a third of a first small run's work) is not
-  // left to the paint that first shows them.
-  void PrepareGlyphs(const QString& text) const;
+  // Measures the font's ASCII characters, and draws text off screen in the pane's font, at each
+  // quarter pixel a glyph may start on, so that neither (the glyphs' first rasterizing, FreeType's,
+  // is a third of a first small run's work) is left to the first text the pane is given.
+  void PrepareGlyphs(const QString& text);
 
   // While a batch is open, appended text is kept and reaches the pane in one step, scrolled to
   // the end, when the outermost batch closes. A run opens one: it blocks the event loop, so the

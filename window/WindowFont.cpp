@@ -33,6 +33,7 @@ QFont WindowFont(int pixelSize) {
 
 QFont SongFace(QFont font) {
   font.setFamilies({SongFaceName()});
+  font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
   return font;
 }
 

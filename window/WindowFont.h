@@ -15,8 +15,9 @@ namespace zorvane {
 // 3 and 1 taller, and it is 8 % wider).
 QFont WindowFont(int pixelSize);
 
-// font with 宋体 alone, no Latin face: what the layout's scaling rule measures, since the stored
-// layout was made for 宋体's character cell.
+// font with 宋体 alone, no Latin face, and no other face merged in for what it lacks: what the
+// layout's scaling rule measures, since the stored layout was made for 宋体's character cell
+// (merging would only add a fallback list for the face, which its cell does not need).
 QFont SongFace(QFont font);
 
 }  // namespace zorvane
