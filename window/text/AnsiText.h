@@ -13,8 +13,8 @@ namespace zorvane {
 QString FromAnsi(std::string_view text);
 // Encodes to code page 936; a character it cannot hold becomes '?', as Windows' conversion does.
 std::string ToAnsi(const QString& text);
-// Throws Failure when this Qt has no code page 936 codec (a Qt built without ICU). Called once,
-// at start-up, before any text is converted.
+// Throws Failure when the C library has no code page 936 converter (glibc's GBK module). Called
+// once, at start-up, before any text is converted.
 void RequireAnsiCodec();
 
 }  // namespace zorvane
