@@ -38,10 +38,14 @@ std::size_t ListCandidatesWith(const char* text, std::size_t size, std::size_t w
                                std::uint32_t* places) {
   // A block is read up to this far past its end.
   const std::size_t overhang = a.lastAt > b.lastAt ? a.lastAt : b.lastAt;
+  // The hardware's prefetchers stop at every 4 KiB page, and the walk of a window's places leaves
+  // the memory idle: a page ahead is asked for while this one is listed.
+  constexpr std::size_t kAhead = 4096;
   std::size_t count = 0;
   for (std::size_t block = 0; block < windowSize; block += 64) {
     const char* const p = text + window + block;
     const std::size_t left = size - window - block;
+    if (left > kAhead) __builtin_prefetch(p + kAhead);
     std::uint64_t bits;
     if (left >= 64 + overhang) {
       bits = Blocks::Candidates(p, a, b);

@@ -72,6 +72,15 @@ Marker::Marker(std::string_view text, std::string_view bytes)
       last(fits ? text.size() - bytes.size() : 0),
       words(bytes.size() >= 4 && bytes.size() <= 8),
       head(words ? Load32(bytes.data()) : 0),
-      tail(words ? Load32(bytes.data() + bytes.size() - 4) : 0) {}
+      tail(words ? Load32(bytes.data() + bytes.size() - 4) : 0),
+      word(0),
+      mask(0) {
+  if (bytes.size() > sizeof word) return;
+  // Laid out byte by byte, as the word is loaded from memory: right for either byte order.
+  unsigned char ones[sizeof mask] = {};
+  std::memset(ones, 0xff, bytes.size());
+  std::memcpy(&mask, ones, sizeof mask);
+  std::memcpy(&word, bytes.data(), bytes.size());
+}
 
 }  // namespace zorvane::scan

@@ -49,7 +49,8 @@ std::size_t SearchFrom(std::string_view text, std::string_view key, std::size_t 
                        std::size_t from);
 
 // A marker prepared for many searches in one text: its anchor byte, the last place where it
-// can start, and for four to eight bytes the two overlapping words that SameBytes compares.
+// can start, for four to eight bytes the two overlapping words that SameBytes compares, and for
+// up to eight bytes the one word and mask that Within compares.
 struct Marker {
   Marker(std::string_view text, std::string_view bytes);
   [[gnu::always_inline]] bool At(const char* p) const {
@@ -60,6 +61,12 @@ struct Marker {
   [[gnu::always_inline]] bool Words(const char* p) const {
     return ((Load32(p) ^ head) | (Load32(p + key.size() - 4) ^ tail)) == 0;
   }
+  // At in one compare, for a marker of up to eight bytes where eight bytes from p can be read.
+  [[gnu::always_inline]] bool Within(const char* p) const {
+    std::uint64_t here;
+    std::memcpy(&here, p, sizeof here);
+    return ((here ^ word) & mask) == 0;
+  }
   std::string_view key;
   std::size_t anchor;
   bool fits;
@@ -67,6 +74,8 @@ struct Marker {
   bool words;
   std::uint32_t head;
   std::uint32_t tail;
+  std::uint64_t word;  // the marker's bytes as the first bytes of a word, the rest zero
+  std::uint64_t mask;  // ones over those bytes
 };
 
 // Finds two bytes from a position on, 64 bytes at a time: the places of each byte in the current

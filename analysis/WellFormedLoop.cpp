@@ -11,9 +11,10 @@ namespace zorvane::scan {
 // A window of the text at a time, the places where the key or the end marker may start are
 // listed (branch-free), then walked in order: the key is taken at the first listed place, at or
 // after the front, where the whole key stands, which is its leftmost occurrence; the same for
-// the end marker. At the first thing a well-formed reply does not hold (a start marker that does
-// not begin at its key, an end marker that never comes) it stops and leaves the rest to the
-// general loop.
+// the end marker. In a well-formed reply the places mostly come in pairs, a start marker and its
+// end marker, and such a pair is taken in one step. At the first thing a well-formed reply does
+// not hold (a start marker that does not begin at its key, an end marker that never comes) it
+// stops and leaves the rest to the general loop.
 // Long on purpose: it is the scanner's hot loop. Its state (the front, the window's places, the
 // values held back) lives in locals so that the list's stores cannot alias it; cut into
 // functions, the pieces would share that state through references again.
@@ -44,11 +45,35 @@ bool TakeWellFormed(std::string_view text, const Marker& keyMarker, const Marker
   std::size_t front = frontInOut;
   bool wantEnd = false;  // the key and start marker are taken; the end marker is next
   bool over = false;     // the key is absent, or at the very first byte
+  const auto hold = [&](std::string_view value) {
+    held[heldCount++] = value;
+    if (heldCount == kHeld) {
+      into.KeepViews(held, heldCount);
+      heldCount = 0;
+    }
+  };
   for (std::size_t window = front & ~std::size_t{63}; window < size; window += kWindow) {
     const std::size_t count = listCandidates(base, size, window, std::min(kWindow, size - window),
                                              keyEnds, endEnds, places);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t candidate = window + places[i];
+    // Eight bytes can be read at every place of the window, and the front stays inside the text.
+    const bool roomy = size - window >= kWindow + 8;
+    std::size_t i = 0;
+    while (i < count) {
+      // The usual picture: its start marker at one place, after the front; its end marker at the
+      // next, after the start marker; nothing to trim. The same steps as below, in one.
+      for (; roomy && !wantEnd && i + 1 < count; i += 2) {
+        const std::size_t at = window + places[i];
+        const std::size_t endAt = window + places[i + 1];
+        const std::size_t valueAt = at + startSize;
+        if (at <= front || !start.Within(base + at) || endAt < valueAt ||
+            !end.Within(base + endAt) || IsBlank(base[valueAt]) || IsBlank(base[endAt - 1])) {
+          break;
+        }
+        hold(std::string_view(base + valueAt, endAt - valueAt));
+        front = endAt + endSize + 1;
+      }
+      if (i == count) break;
+      const std::size_t candidate = window + places[i++];
       if (candidate < front) continue;
       if (!wantEnd) {
         // The start marker begins with the key: where it stands, so does the key.
@@ -73,11 +98,7 @@ bool TakeWellFormed(std::string_view text, const Marker& keyMarker, const Marker
       if (candidate == front || IsBlank(base[front]) || IsBlank(base[candidate - 1])) {
         value = Trim(value);
       }
-      held[heldCount++] = value;
-      if (heldCount == kHeld) {
-        into.KeepViews(held, heldCount);
-        heldCount = 0;
-      }
+      hold(value);
       front = std::min(size, candidate + endSize + 1);
       wantEnd = false;
     }

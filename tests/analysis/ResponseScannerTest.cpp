@@ -266,15 +266,16 @@ struct LoopResult {
   bool operator==(const LoopResult&) const = default;
 };
 
-LoopResult OnePassPictures(ResponseScanner& scanner, const std::string& reply, std::size_t skip) {
+LoopResult OnePassPictures(ResponseScanner& scanner, const std::string& reply, std::size_t skip,
+                           const Markers& markers) {
   scanner.ResponseText.Assign(reply);
   if (scanner.Present(kSongMarkers.presenceKey))
     scanner.ExtractValue(kSongMarkers.start, kSongMarkers.end);
-  scanner.ResponseText.Find(kPictureMarkers.end);
-  scanner.ResponseText.Find(kPictureMarkers.start);
+  scanner.ResponseText.Find(markers.end);
+  scanner.ResponseText.Find(markers.start);
   scanner.ResponseText.Drop(static_cast<std::ptrdiff_t>(skip));
   StringList list{"earlier"};
-  scanner.ExtractEveryValue(kPictureMarkers, list);
+  scanner.ExtractEveryValue(markers, list);
   LoopResult result;
   for (std::string_view picture : list) result.pictures.emplace_back(picture);
   result.pictures.erase(result.pictures.begin());
@@ -282,7 +283,7 @@ LoopResult OnePassPictures(ResponseScanner& scanner, const std::string& reply, s
   return result;
 }
 
-LoopResult LiteralPictures(const std::string& reply, std::size_t skip) {
+LoopResult LiteralPictures(const std::string& reply, std::size_t skip, const Markers& markers) {
   ScannerModel literal;
   literal.Assign(reply);
   if (literal.Present(kSongMarkers.presenceKey)) {
@@ -290,8 +291,8 @@ LoopResult LiteralPictures(const std::string& reply, std::size_t skip) {
   }
   literal.Drop(static_cast<std::ptrdiff_t>(skip));
   LoopResult result;
-  for (int guard = 0; literal.Present(kPictureMarkers.presenceKey) && guard < 100'000; ++guard) {
-    result.pictures.push_back(literal.ExtractValue(kPictureMarkers.start, kPictureMarkers.end));
+  for (int guard = 0; literal.Present(markers.presenceKey) && guard < 100'000; ++guard) {
+    result.pictures.push_back(literal.ExtractValue(markers.start, markers.end));
   }
   result.left = literal.Text();
   return result;
@@ -312,12 +313,14 @@ class ListingInUse {
 // Each reply, read from each skip on, through the one-pass loop with every candidate listing of
 // this build: the same pictures and the same text left as the literal loop.
 void ExpectSameAsLiteral(ResponseScanner& scanner, const std::vector<std::string>& replies,
-                         std::initializer_list<std::size_t> skips = {0}) {
+                         std::initializer_list<std::size_t> skips = {0},
+                         const Markers& markers = kPictureMarkers) {
   for (const std::string_view listing : scan::CandidateListings()) {
     const ListingInUse use(listing);
     for (const std::string& reply : replies) {
       for (const std::size_t skip : skips) {
-        ASSERT_EQ(OnePassPictures(scanner, reply, skip), LiteralPictures(reply, skip))
+        ASSERT_EQ(OnePassPictures(scanner, reply, skip, markers),
+                  LiteralPictures(reply, skip, markers))
             << listing << ", skip " << skip << ": " << reply;
       }
     }
@@ -364,13 +367,19 @@ TEST_F(ResponseScannerTest, OnePassLoopOnLongRepliesWithOneFault) {
              std::string(i % 37, static_cast<char>('a' + i % 26)) + ".jpg\" />\r\n";
   }
   const std::vector<std::string> faults = {
-      "<p path= \"x.jpg\" />\r\n",     // the start marker does not begin at the key
-      "<p path=\" x.jpg \t\" />\r\n",  // blanks to trim
-      "<p path=\"\" />\r\n",           // an empty value
-      "<p path=\"x.jpg\"/>\r\n",       // a broken end marker: the next one ends this value
-      "\" />\" />path=path",           // markers out of order
-      "<p path=\"x\0y\" />\r\n"s,      // a zero byte
-      "<p path=\"x.jpg\r\n",           // no end marker in this entry
+      "<p path= \"x.jpg\" />\r\n",           // the start marker does not begin at the key
+      "<p path=\" x.jpg \t\" />\r\n",        // blanks to trim
+      "<p path=\"\" />\r\n",                 // an empty value
+      "<p path=\"x.jpg\"/>\r\n",             // a broken end marker: the next one ends this value
+      "<p path=\"x\"ab>.jpg\" />\r\n",       // the end marker's first and last byte in the value
+      "\" />\" />path=path",                 // markers out of order
+      "<p path=\"x\0y\" />\r\n"s,            // a zero byte
+      "<p path=\"x.jpg\r\n",                 // no end marker in this entry
+      "<p path=\" x.jpg\" />\r\n",           // a blank before the value only
+      "<p path=\"x.jpg\t\" />\r\n",          // a blank after the value only
+      "<p path=\" />x.jpg\" />\r\n",         // an end marker inside the start marker
+      "<p path=\"a\" />path=\"b\" />\r\n",   // a key in the byte dropped after an end marker
+      "<p path=\"a\" /> path=\"b\" />\r\n",  // a key just after it: the loop ends there
   };
   std::vector<std::string> replies;
   for (const std::string& fault : faults) {
@@ -387,6 +396,17 @@ TEST_F(ResponseScannerTest, OnePassLoopOnLongRepliesWithOneFault) {
   replies.push_back(album.substr(0, 4096 + 63));  // cut inside the last entry
   replies.push_back(album.substr(0, 4096 * 2));
   ExpectSameAsLiteral(scanner, replies);
+}
+
+// Other markers, in a long reply: an end marker that begins inside the start marker does not end
+// the value that follows it.
+TEST_F(ResponseScannerTest, OnePassLoopWithAnEndMarkerInsideTheStartMarker) {
+  const Markers markers{"name", "name=", "e=Q;"};
+  std::string reply;
+  for (std::size_t i = 0; reply.size() < 10'000; ++i) {
+    reply += "<n name=Q;" + std::to_string(i) + "e=Q; />\r\n";
+  }
+  ExpectSameAsLiteral(scanner, {reply}, {0}, markers);
 }
 
 // The last block of a reply, and the bytes a marker may read past it, are read from a copy
