@@ -63,9 +63,6 @@ class StringList {
   void Reserve(std::size_t more) { entries_.reserve(entries_.size() + more); }
   // value lies in a reply given to KeepReply since the last clear.
   void KeepView(std::string_view value) { entries_.push_back(value); }
-  void KeepViews(const std::string_view* values, std::size_t count) {
-    entries_.insert(entries_.end(), values, values + count);
-  }
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }

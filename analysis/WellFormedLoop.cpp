@@ -15,9 +15,11 @@ namespace zorvane::scan {
 // end marker, and such a pair is taken in one step. At the first thing a well-formed reply does
 // not hold (a start marker that does not begin at its key, an end marker that never comes) it
 // stops and leaves the rest to the general loop.
-// Long on purpose: it is the scanner's hot loop. Its state (the front, the window's places, the
-// values held back) lives in locals so that the list's stores cannot alias it; cut into
-// functions, the pieces would share that state through references again.
+// Long on purpose: it is the scanner's hot loop. Its state (the front, the window's places)
+// lives in locals so that the list's stores cannot alias it; cut into functions, the pieces
+// would share that state through references again. Each value goes to the list as it is taken:
+// the stores into a table that is out of the caches then overlap the scan (copied over in
+// batches of 256, the scan took 10-20 % longer).
 bool TakeWellFormed(std::string_view text, const Marker& keyMarker, const Marker& startMarker,
                     const Marker& endMarker, std::size_t& frontInOut, StringList& into) {
   if (!keyMarker.fits || !startMarker.fits || !endMarker.fits || !keyMarker.words ||
@@ -38,20 +40,10 @@ bool TakeWellFormed(std::string_view text, const Marker& keyMarker, const Marker
 
   constexpr std::size_t kWindow = 4096;  // a multiple of 64
   std::uint32_t places[kWindow + 4];
-  constexpr std::size_t kHeld = 256;  // values taken, handed to the list in batches
-  std::string_view held[kHeld];
-  std::size_t heldCount = 0;
 
   std::size_t front = frontInOut;
   bool wantEnd = false;  // the key and start marker are taken; the end marker is next
   bool over = false;     // the key is absent, or at the very first byte
-  const auto hold = [&](std::string_view value) {
-    held[heldCount++] = value;
-    if (heldCount == kHeld) {
-      into.KeepViews(held, heldCount);
-      heldCount = 0;
-    }
-  };
   for (std::size_t window = front & ~std::size_t{63}; window < size; window += kWindow) {
     const std::size_t count = listCandidates(base, size, window, std::min(kWindow, size - window),
                                              keyEnds, endEnds, places);
@@ -69,7 +61,7 @@ bool TakeWellFormed(std::string_view text, const Marker& keyMarker, const Marker
             !end.Within(base + endAt) || IsBlank(base[valueAt]) || IsBlank(base[endAt - 1])) {
           break;
         }
-        hold(std::string_view(base + valueAt, endAt - valueAt));
+        into.KeepView(std::string_view(base + valueAt, endAt - valueAt));
         front = endAt + endSize + 1;
       }
       if (i == count) break;
@@ -88,7 +80,6 @@ bool TakeWellFormed(std::string_view text, const Marker& keyMarker, const Marker
         }
         if (candidate > key.last || !key.Words(base + candidate)) continue;
         // The key without the start marker: the general loop takes it from here.
-        into.KeepViews(held, heldCount);
         frontInOut = front;
         return false;
       }
@@ -98,13 +89,12 @@ bool TakeWellFormed(std::string_view text, const Marker& keyMarker, const Marker
       if (candidate == front || IsBlank(base[front]) || IsBlank(base[candidate - 1])) {
         value = Trim(value);
       }
-      hold(value);
+      into.KeepView(value);
       front = std::min(size, candidate + endSize + 1);
       wantEnd = false;
     }
     if (over) break;
   }
-  into.KeepViews(held, heldCount);
   if (!wantEnd) {  // the key is absent from here on, or at the front
     frontInOut = front;
     return true;
