@@ -98,7 +98,7 @@ void MediaPlayerPane::CreatePlayer() {
   CheckPlayerRequirements();
   player_ = new Playbin(this);
   LoadPlayerElements();
-  LoadTlsDatabaseAside();
+  LoadWebSessionDefaultsAside();
   player_->setVolume(std::clamp(settings_.volume, 0, 100));
   player_->setMuted(settings_.mute);
   WirePlayer();

@@ -93,17 +93,19 @@ void CheckPlayerRequirements() {
   if (!missing.empty()) throw Failure(MissingElementsText(missing));
 }
 
-void LoadTlsDatabaseAside() {
-  // The backend keeps the database it loads: every later session is given the same one.
+void LoadWebSessionDefaultsAside() {
+  // The backend keeps the database it loads, and GIO the resolver it chose: every later session
+  // is given the same ones.
   GThread* loader = g_thread_try_new(
-      "tls-database",
+      "web-defaults",
       [](gpointer) -> gpointer {
         GTlsDatabase* database = g_tls_backend_get_default_database(g_tls_backend_get_default());
         if (database != nullptr) g_object_unref(database);
+        g_proxy_resolver_get_default();  // chosen and made only: it looks nothing up
         return nullptr;
       },
       nullptr, nullptr);
-  // Without a thread the first song loads it, as it always could.
+  // Without a thread the first song loads them, as it always could.
   if (loader != nullptr) g_thread_unref(loader);
 }
 

@@ -27,11 +27,14 @@ void CheckPlayerRequirements();
 // window's first paint, the first song does not wait for the dynamic linking.
 void LoadPlayerElements();
 
-// Loads GIO's default TLS database on a thread of its own and returns at once. The song's HTTP
-// source asks for it when it makes its session, even for a plain http:// address, and loading
-// it reads and parses the system's trust store (about 30 ms of CPU here): loaded after the
-// window's first paint, off the user-interface thread, the first song finds it loaded (a song
-// started before it is loaded waits for it, as it would have loaded it itself).
-void LoadTlsDatabaseAside();
+// Loads on a thread of its own, and returns at once, what the song's HTTP source takes from GIO
+// when it makes its session, even for a plain http:// address: the default TLS database, whose
+// loading reads and parses the system's trust store (about 30 ms of CPU here), and the default
+// proxy resolver, whose choice loads GIO's proxy modules and reads the desktop's proxy settings
+// (the first song's request waited about 8 ms for it here). Loaded after the window's first
+// paint, off the user-interface thread, the first song finds them ready (a song started before
+// waits for them, as it would have loaded them itself). Neither contacts the network: the proxy
+// resolver is made, not asked about any address.
+void LoadWebSessionDefaultsAside();
 
 }  // namespace zorvane
