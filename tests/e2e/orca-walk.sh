@@ -59,6 +59,13 @@ expect_text() {
   xdotool key --clearmodifiers "$@"
   wait_for 10 "'$expect' heard after $*" heard_text "$expect"
 }
+heard_match() { said | grep -qE -- "$1"; }
+# press KEY... then expect the address field heard (by its name, not the notice "Flash地址错误！").
+expect_field() {
+  mark_now
+  xdotool key --clearmodifiers "$@"
+  wait_for 10 "the address field heard after $*" heard_match '^Flash地址( |$)'
+}
 
 main_window() {
   wid=$(xdotool search --onlyvisible --pid "$zorvane_pid" --name '^Zorvane$' 2>/dev/null | head -1)
@@ -77,19 +84,39 @@ wait_for 20 "the main window" main_window
 wait_for 20 "the address field heard" heard_text "Flash地址"
 
 # --- the notices and the error report: each heard with its message --------------------------------
-# box KEY MESSAGE: KEY on 确定 opens a box whose message is heard; Space on its OK closes it.
+# Each key is pressed once Orca has said what the one before did, as a listener waits. Orca falls
+# behind when the machine is busy, and Orca 48 says a box that opens while focus events of the
+# window still wait in its queue twice: on the first key it handles after the box is active it
+# finds the box and says it, then the stale focus in the window, then the box again with its OK.
+# box KEY MESSAGE: KEY on 确定 opens a box whose message is heard, then its OK button (确定);
+# Space on OK closes it and 确定 of the window is heard, not the message again.
 box() {
   expect_text "$2" "$1"
+  wait_for 10 "the OK button of the box with '$2'" heard_after "$2" "确定"
   sleep 0.5
   [ "$(said | grep -cF -- "$2")" -eq 1 ] || { said >&2; fail "'$2' not heard exactly once"; }
-  mark_now
-  xdotool key --clearmodifiers space
-  wait_for 10 "the box closed, 确定 heard again" heard_text "确定"
+  expect_text "确定" space
+  ! heard_text "$2" || { said >&2; fail "'$2' heard again once its box was closed"; }
 }
+# heard_after FIRST THEN: THEN heard in an utterance after one with FIRST.
+heard_after() {
+  said | awk -v first="$1" -v then="$2" 'seen && index($0, then) { found = 1 }
+                                         index($0, first) { seen = 1 }
+                                         END { exit !found }'
+}
+# enter_address ADDRESS: the address field's text replaced with ADDRESS, pasted as a user pastes
+# an address (typed, each of its keys would be echoed, seconds behind when the machine is busy).
+enter_address() {
+  printf '%s' "$1" | xclip -selection clipboard
+  wait_for 10 "the clipboard to hold $1" clipboard_holds "$1"
+  xdotool key --clearmodifiers ctrl+a ctrl+v
+}
+clipboard_holds() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+# retype ADDRESS: from 确定 back to the address field, ADDRESS in it, and Tab to 确定, heard.
 retype() {
-  xdotool key --clearmodifiers shift+Tab ctrl+a BackSpace
-  xdotool type --clearmodifiers --delay 10 "$1"
-  xdotool key --clearmodifiers Tab
+  expect_field shift+Tab
+  enter_address "$1"
+  expect_text "确定" Tab
 }
 expect_text "确定" Tab
 box space "请输入该相册视频地址！"
@@ -98,7 +125,6 @@ box space "Flash地址错误！"
 
 # --- the demo album, run with Space on 确定; the outcome heard once -------------------------------
 retype "$origin/album/p_demo.swf"
-sleep 0.5
 expect_text "分析结果：找到歌曲，10 张图片" space
 sleep 2
 [ "$(said | grep -cF "找到歌曲")" -eq 1 ] || { said >&2; fail "the outcome not heard exactly once"; }
@@ -123,7 +149,6 @@ xdotool keyup Control_L
 wait_for 10 "the selection heard after Ctrl+A" heard_text "selected"
 
 # --- the player: Tab goes from the results to it ------------------------------------------------
-heard_match() { said | grep -qE -- "$1"; }
 mark_now
 xdotool key --clearmodifiers Tab
 wait_for 10 "the play button heard" heard_match "播放|暂停"
@@ -148,11 +173,24 @@ else
   position="^$time_form\$"
   start='^00:00 / 00:08$'
 fi
-ticks=$(said | grep -cE "$position" || true)
-echo "seek bar while playing, 4 s: $ticks utterances of its position:"
+echo "seek bar while playing, 4 s: its position heard as"
 said | grep -E "$position" | sed 's/^/  /' || true
-[ "$ticks" -ge 1 ] || fail "the seek bar's position never heard while playing"
-[ "$ticks" -le 4 ] || fail "the seek bar spoke $ticks times in 4 s (at most about once a second)"
+# Each position heard, as "SECONDS TIMES" (where the bar is a slider, Orca says each new value as
+# a number and then the bar's time). Positions are counted, not utterances: the bar moves about
+# every 2.5 s with the focus, so the 4 s, which start once Orca has said the bar (seconds after
+# it took the focus when the machine is busy), hold two or three; one move a second is four or
+# more, and a move with every tick many utterances of one position. A step back (the song's end,
+# which shows its start at once) ends the count.
+positions=$(said | grep -E "$position" |
+  awk '{ s = $1; if (s ~ /:/) { split(s, t, ":"); s = t[1] * 60 + t[2] } s += 0 }
+       s < last { exit }
+       { last = s; n[s]++ }
+       END { for (s in n) print s, n[s] }')
+moves=$(grep -c . <<<"$positions" || true)
+[ "$moves" -ge 1 ] || fail "the seek bar's position never heard while playing"
+[ "$moves" -le 3 ] || fail "the seek bar moved $moves times in 4 s (about every 2.5 s with the focus)"
+! awk '$2 > 2 { many = 1 } END { exit !many }' <<<"$positions" ||
+  fail "a position of the seek bar said more than twice: $(tr '\n' ' ' <<<"$positions")"
 # Home: the start, as the time (or, where the bar is a slider, perhaps as whole seconds).
 mark_now
 xdotool key --clearmodifiers Home
@@ -185,10 +223,8 @@ fi
 
 # --- the error report of a 404, heard whole: from the play button, Tab goes round to the field ---
 start_site site.log "$port" "$site" || fail "the site did not start again: $site_error"
-xdotool key --clearmodifiers Tab Tab Tab Tab Tab
-sleep 0.5
-xdotool key --clearmodifiers ctrl+a BackSpace
-xdotool type --clearmodifiers --delay 10 "$origin/album/p_gone.swf"
+expect_field Tab Tab Tab Tab Tab
+enter_address "$origin/album/p_gone.swf"
 expect_text "确定" Tab
 expect_text "HTTP/1.1 404 Not Found." space
 xdotool key --clearmodifiers space
