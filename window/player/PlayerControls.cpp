@@ -248,6 +248,8 @@ void PlayerControls::applyScale() {
   }
   volumeSlider_->setFixedWidth(Scaled(kVolumeWidth, scale_));
   stopButton_->setIcon(AtSize(MediaButtonIcon(style(), QStyle::SP_MediaStop), iconSize()));
+  playIcon_ = QIcon();
+  pauseIcon_ = QIcon();
   setPlaying(playing_);
   setMuted(muted_);
   auto* rows = static_cast<QVBoxLayout*>(layout());
@@ -274,9 +276,12 @@ int PlayerControls::iconSize() const { return Scaled(kIconSize, scale_); }
 
 void PlayerControls::setPlaying(bool playing) {
   playing_ = playing;
-  playPauseButton_->setIcon(
-      AtSize(MediaButtonIcon(style(), playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay),
-             iconSize()));
+  QIcon& icon = playing ? pauseIcon_ : playIcon_;
+  if (icon.isNull()) {
+    icon = AtSize(MediaButtonIcon(style(), playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay),
+                  iconSize());
+  }
+  playPauseButton_->setIcon(icon);
   Name(playPauseButton_, playing ? kPauseName : kPlayName, true);
 }
 

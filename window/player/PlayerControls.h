@@ -68,6 +68,10 @@ class PlayerControls : public QWidget {
   QToolButton* muteButton_ = nullptr;
   QSlider* volumeSlider_ = nullptr;
   qreal scale_ = 1.0;
+  // The play/pause button's two icons, each made when first shown at this scale: the button
+  // changes with every state of the song, twice as a song starts.
+  QIcon playIcon_;
+  QIcon pauseIcon_;
   bool playing_ = false;
   bool muted_ = false;
   bool seekPressed_ = false;  // a mouse button is down on the seek bar
