@@ -67,6 +67,10 @@ expect_field() {
   wait_for 10 "the address field heard after $*" heard_match '^Flash地址( |$)'
 }
 
+# windows_shown N: the program shows N windows named Zorvane (the error report is one).
+windows_shown() {
+  [ "$(xdotool search --onlyvisible --pid "$zorvane_pid" --name '^Zorvane$' 2>/dev/null | wc -l)" -eq "$1" ]
+}
 main_window() {
   wid=$(xdotool search --onlyvisible --pid "$zorvane_pid" --name '^Zorvane$' 2>/dev/null | head -1)
   [ -n "$wid" ]
@@ -227,7 +231,11 @@ expect_field Tab Tab Tab Tab Tab
 enter_address "$origin/album/p_gone.swf"
 expect_text "确定" Tab
 expect_text "HTTP/1.1 404 Not Found." space
+# Closed from its OK, once heard (a key sent before the report has the focus is lost to the
+# window it blocks, and Alt+F4 would then close the report instead of the window).
+wait_for 10 "the OK button of the error report" heard_after "HTTP/1.1 404 Not Found." "确定"
 xdotool key --clearmodifiers space
+wait_for 10 "the error report closed" windows_shown 1
 
 # --- close with Alt+F4 --------------------------------------------------------------------------
 xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
