@@ -96,7 +96,7 @@ void SeekBar::Play(qint64 ms, const QString& text) {
   // Every move of the handle is a value change a screen reader may speak (Orca 48 speaks each):
   // while the song plays on, it waits; a step back (a stop, another song) is shown at once.
   if (hasFocus() && ms >= reportedMs_ &&
-      (ms / 1000 == reportedSeconds_ ||
+      (ms / 1000 == ReportedSeconds() ||
        (lastSaid_.isValid() && lastSaid_.elapsed() < Announcer::SpeakingTime(text)))) {
     return;
   }
@@ -118,7 +118,6 @@ void SeekBar::focusInEvent(QFocusEvent* event) {
 
 void SeekBar::Report(qint64 ms, const QString& text, bool say) {
   reportedMs_ = ms;
-  reportedSeconds_ = static_cast<int>(ms / 1000);
   reportedText_ = text;
   if (!say) return;
   lastSaid_.start();

@@ -22,7 +22,7 @@ class SeekBar : public QSlider {
   // The person moved the bar to ms, shown as text.
   void Moved(qint64 ms, const QString& text);
   // The position a screen reader is told, in whole seconds, and the time it says.
-  int ReportedSeconds() const { return reportedSeconds_; }
+  int ReportedSeconds() const { return static_cast<int>(reportedMs_ / 1000); }
   const QString& ReportedText() const { return reportedText_; }
 
  protected:
@@ -32,7 +32,6 @@ class SeekBar : public QSlider {
   void Report(qint64 ms, const QString& text, bool say);
 
   qint64 reportedMs_ = 0;
-  int reportedSeconds_ = 0;
   QString reportedText_;
   QString shownText_;  // the last text Follow was given
   qint64 shownMs_ = 0;
