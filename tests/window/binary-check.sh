@@ -9,7 +9,9 @@
 #                     the start-up failure report shows, OK ends the program with exit code 1
 #   engine            the program plays with GStreamer's playbin, without Qt Multimedia, and
 #                     starts with QT_NO_GLIB set as well
-#   binary-check.sh ZORVANE CASE
+#   first-expose      at the window's first expose none of the libraries loaded after it (GIO and
+#                     what it needs) is mapped; once the window is up they are
+#   binary-check.sh ZORVANE CASE [PROBE]   (PROBE: the first-expose case's preloaded probe)
 set -euo pipefail
 zorvane=$(realpath "$1")
 case=$2
@@ -174,6 +176,26 @@ case $case in
     if xdotool search --all --onlyvisible --pid "$pid" --name '^Application Error$' >/dev/null; then
       fail "a start-up failure with QT_NO_GLIB set"
     fi
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+    wait_exit "Alt+F4"
+    [ "$rc" = 0 ] || fail "exit code $rc after closing, not 0"
+    ;;
+  first-expose)
+    # Nothing before the first paint needs GIO (the player's TLS database and proxy resolver are
+    # loaded after it, on a thread of their own), nor the libraries that come with it.
+    probe=$(realpath "${3:?needs the probe}")
+    ZORVANE_TEST_MAPS=$home/maps LD_PRELOAD=$probe HOME=$home "$zorvane" &
+    pid=$!
+    find_window Zorvane
+    wait_for_file "$home/maps"
+    late='/(libgio-2\.0|libmount|libblkid|libselinux)\.so'
+    grep -qE '/libQt6Widgets\.so' "$home/maps" || fail "the probe's copy lists no Qt: $(head -3 "$home/maps")"
+    mapped=$(grep -oE "$late[^ ]*" "$home/maps" | sort -u || true)
+    [ -z "$mapped" ] || fail "mapped at the first expose: $mapped"
+    # And they are loaded after it: the copy was taken early enough to tell.
+    loaded() { grep -qE "$1" "/proc/$pid/maps" 2>/dev/null; }
+    for _ in $(seq 200); do loaded '/libgio-2\.0\.so' && break; sleep 0.05; done
+    loaded '/libgio-2\.0\.so' || fail "GIO is not loaded 10 s after the first expose"
     xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
     wait_exit "Alt+F4"
     [ "$rc" = 0 ] || fail "exit code $rc after closing, not 0"

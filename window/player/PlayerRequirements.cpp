@@ -1,6 +1,6 @@
 #include "PlayerRequirements.h"
 
-#include <gio/gio.h>
+#include <dlfcn.h>
 #include <gst/gst.h>
 
 #include <QAbstractEventDispatcher>
@@ -47,6 +47,27 @@ std::string MissingElementsText(const std::vector<RequiredElement>& missing) {
   }
   return ToAnsi(kCannotCreate + kElementsMissing.arg(elements.join(kListSeparator),
                                                      packages.join(QLatin1Char(' '))));
+}
+
+// GIO is opened here, on the loader's thread, rather than linked: linked, it and its own libraries
+// (libmount, libblkid, libselinux) would be mapped and bound before the window's first paint,
+// and nothing before the first song needs them. The song's HTTP source loads GIO anyway; this
+// handle is the same library and is never closed. Without GIO, or without one of its functions,
+// nothing is loaded ahead and the first song does what it always could.
+gpointer LoadWebSessionDefaults(gpointer /*unused*/) {
+  void* gio = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (gio == nullptr) return nullptr;
+  using Getter = gpointer (*)();
+  using DatabaseGetter = gpointer (*)(gpointer backend);
+  const auto backend = reinterpret_cast<Getter>(dlsym(gio, "g_tls_backend_get_default"));
+  const auto database =
+      reinterpret_cast<DatabaseGetter>(dlsym(gio, "g_tls_backend_get_default_database"));
+  const auto resolver = reinterpret_cast<Getter>(dlsym(gio, "g_proxy_resolver_get_default"));
+  if (backend != nullptr && database != nullptr) {
+    if (gpointer loaded = database(backend())) g_object_unref(loaded);
+  }
+  if (resolver != nullptr) resolver();  // chosen and made only: it looks nothing up
+  return nullptr;
 }
 
 }  // namespace
@@ -96,15 +117,7 @@ void CheckPlayerRequirements() {
 void LoadWebSessionDefaultsAside() {
   // The backend keeps the database it loads, and GIO the resolver it chose: every later session
   // is given the same ones.
-  GThread* loader = g_thread_try_new(
-      "web-defaults",
-      [](gpointer) -> gpointer {
-        GTlsDatabase* database = g_tls_backend_get_default_database(g_tls_backend_get_default());
-        if (database != nullptr) g_object_unref(database);
-        g_proxy_resolver_get_default();  // chosen and made only: it looks nothing up
-        return nullptr;
-      },
-      nullptr, nullptr);
+  GThread* loader = g_thread_try_new("web-defaults", &LoadWebSessionDefaults, nullptr, nullptr);
   // Without a thread the first song loads them, as it always could.
   if (loader != nullptr) g_thread_unref(loader);
 }
