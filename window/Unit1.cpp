@@ -5,12 +5,16 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -66,6 +70,24 @@ void PlaceControl(QWidget* control, const QRect& bounds, int measured) {
   auto scaled = [measured](int v) { return MulDiv(v, measured, kFontHeight); };
   control->move(scaled(bounds.left()), scaled(bounds.top()));
   control->setFixedSize(scaled(bounds.width()), scaled(bounds.height()));
+}
+
+// The run button's disabled look, drawn off screen as a press paints it, with the pointer over the
+// button (a click) and away from it (a key): the style keeps each look it has drawn, and the press,
+// which paints that look before its request goes out, then only copies it.
+void PrepareDisabledLook(const QPushButton& button) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.state &= ~(QStyle::State_Enabled | QStyle::State_HasFocus);
+  option.state |= QStyle::State_Raised;
+  option.text = button.text();
+  option.iconSize = button.iconSize();
+  QImage scratch(button.size(), QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&scratch);
+  for (const bool pointerOver : {false, true}) {
+    option.state.setFlag(QStyle::State_MouseOver, pointerOver);
+    button.style()->drawControl(QStyle::CE_PushButton, &option, &painter, &button);
+  }
 }
 
 void SetColour(QWidget* control, QPalette::ColorRole role, const QColor& colour) {
@@ -203,6 +225,7 @@ void TForm1::PrepareFirstRun() {
   QString text = FromAnsi(kSongSectionTitle) + FromAnsi(kPictureSectionTitle);
   for (char16_t c = u' '; c <= u'~'; ++c) text += QChar(c);
   Memo1->PrepareGlyphs(text);
+  PrepareDisabledLook(*Button1);
 }
 
 void TForm1::FormCreate() { scanner_.PictureList = std::make_unique<StringList>(); }

@@ -44,7 +44,8 @@ class TForm1 : public QWidget, public AnalysisHost {
   ~TForm1() override;
 
   // Once the window is shown: draws what every run shows in the results pane (the section titles,
-  // the characters of an address) off screen, so that the first run does not wait for it.
+  // the characters of an address) and the run button's disabled look off screen, so that the
+  // first run does not wait for them.
   void PrepareFirstRun();
 
   // The controls, in the order they are created.

@@ -160,17 +160,29 @@ void Playbin::Reset() {
 }
 
 void Playbin::Update(State state, Media media) {
-  const bool stateChanges = state != state_;
-  const bool mediaChanges = media != media_;
-  state_ = state;
-  media_ = media;
+  const State was = std::exchange(state_, state);
+  const Media wasMedia = std::exchange(media_, media);
+  Tell(was, wasMedia);
+}
+
+void Playbin::Tell(State was, Media wasMedia) {
   if (state_ == State::Playing && media_ == Media::Ready) {
     ticker_->start();
   } else {
     ticker_->stop();
   }
-  if (stateChanges) emit stateChanged();
-  if (mediaChanges) emit mediaChanged();
+  if (was != state_) emit stateChanged();
+  if (wasMedia != media_) emit mediaChanged();
+}
+
+void Playbin::Start(Media media) {
+  // The song's threads are set going before the controls are told: what they show and say
+  // reaches the screen and a screen reader only from the event loop, and so comes as soon.
+  const State was = std::exchange(state_, State::Playing);
+  const Media wasMedia = std::exchange(media_, media);
+  SetPipeline(GST_STATE_PLAYING);
+  // A pipeline that could not start has told them of its failure already.
+  if (media_ == media) Tell(was, wasMedia);
 }
 
 void Playbin::SetPipeline(GstState state) {
@@ -199,8 +211,7 @@ void Playbin::setSource(const QUrl& url) {
 void Playbin::play() {
   if (source_.isEmpty()) return;
   if (media_ == Media::Ready || media_ == Media::Loading) {
-    Update(State::Playing, media_);
-    SetPipeline(GST_STATE_PLAYING);
+    Start(media_);
     return;
   }
   // Not open (given, stopped, ended or failed): opened afresh. The pipeline plays on the sound
@@ -209,8 +220,7 @@ void Playbin::play() {
   ChooseSink();
   g_object_set(pipeline_.get(), "volume", volume_ / 100.0, "mute", muted_ ? TRUE : FALSE, nullptr);
   error_.clear();
-  Update(State::Playing, Media::Loading);
-  SetPipeline(GST_STATE_PLAYING);
+  Start(Media::Loading);
 }
 
 void Playbin::pause() {

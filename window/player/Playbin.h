@@ -82,6 +82,10 @@ class Playbin : public QObject {
   // Reset, and media as the song's state, stopped.
   void Close(Media media);
   void Update(State state, Media media);
+  // Emits what changed since was and wasMedia, and runs the position's ticker while playing.
+  void Tell(State was, Media wasMedia);
+  // Takes the pipeline to PLAYING with media as the song's state, then tells of it.
+  void Start(Media media);
   void SetPipeline(GstState state);
   void ChooseSink();
   void QueryDuration();

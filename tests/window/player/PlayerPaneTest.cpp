@@ -168,6 +168,7 @@ class PlayerPaneTest : public QObject {
   void timeLabelReadsAsItShows();
   void sinkRunsWithItsShortBuffer();
   void sinkWaitsConnected();
+  void pipelineStartsBeforeControlsHear();
   void playsTone_data();
   void playsTone();
   void secondPlayMediaSwitchesSong();
@@ -406,6 +407,28 @@ void PlayerPaneTest::sinkWaitsConnected() {
   pane_->PlayMedia(server_->Url("/long440.wav"));
   QVERIFY(WaitForPosition(300));
   QCOMPARE(sinkState(), GST_STATE_PLAYING);
+  player->stop();
+}
+
+// The song's pipeline is set going before the controls hear that it plays, a new song's and one
+// played on after a pause: what they show and say waits for the event loop anyway.
+void PlayerPaneTest::pipelineStartsBeforeControlsHear() {
+  pane_ = MakePane();
+  Playbin* player = PlayerOf(*pane_);
+  player->setMuted(true);
+  GstElement* pipeline = PipelineOf(*player);
+  QList<GstState> targets;  // where the pipeline was headed each time the controls heard "playing"
+  connect(player, &Playbin::stateChanged, this, [&] {
+    if (player->state() == Playbin::State::Playing) targets.push_back(GST_STATE_TARGET(pipeline));
+  });
+  pane_->PlayMedia(server_->Url("/long440.wav"));
+  QCOMPARE(targets, QList<GstState>{GST_STATE_PLAYING});
+  QVERIFY(WaitForPosition(300));
+  player->pause();
+  QCOMPARE(player->state(), Playbin::State::Paused);
+  player->play();
+  QCOMPARE(targets, QList<GstState>({GST_STATE_PLAYING, GST_STATE_PLAYING}));
+  QVERIFY(WaitForPosition(600));
   player->stop();
 }
 
