@@ -14,6 +14,8 @@
 #include <QTextLayout>
 #include <algorithm>
 
+#include "MemoScrollBar.h"
+
 namespace zorvane {
 
 namespace {
@@ -30,6 +32,8 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
   setAttribute(Qt::WA_InputMethodEnabled, false);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
+  setVerticalScrollBar(new MemoScrollBar(Qt::Vertical, this));
+  setHorizontalScrollBar(new MemoScrollBar(Qt::Horizontal, this));
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   horizontalScrollBar()->setSingleStep(kHorizontalStep);

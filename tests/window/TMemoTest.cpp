@@ -12,8 +12,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -67,6 +70,8 @@ class TMemoTest : public QObject {
   void longLineTabsStopWhereTheLinesDo();
   void linesAgreeWithShownText_data();
   void linesAgreeWithShownText();
+  void scrollBarsShowWhatTheyPaint_data();
+  void scrollBarsShowWhatTheyPaint();
 
  private:
   // The middle of character column of line, in viewport coordinates (the pane scrolled to 0).
@@ -600,6 +605,66 @@ void TMemoTest::descendersShowBelowAShortStep() {
     }
   }
   QVERIFY2(ink >= 3, qPrintable(QStringLiteral("%1 pixels of the descenders").arg(ink)));
+}
+
+void TMemoTest::scrollBarsShowWhatTheyPaint_data() {
+  QTest::addColumn<QString>("style");
+  QTest::addColumn<Qt::Orientation>("orientation");
+  for (const char* style : {"Fusion", "Windows"}) {
+    QTest::addRow("%s, horizontal", style) << QString::fromLatin1(style) << Qt::Horizontal;
+    QTest::addRow("%s, vertical", style) << QString::fromLatin1(style) << Qt::Vertical;
+  }
+}
+
+// A scroll bar repaints only what a change of its value moves: what is on the screen is what a
+// whole paint of the bar gives, wherever keys, the view and the mouse take its handle (the
+// Windows style draws a page held down with the mouse darker).
+void TMemoTest::scrollBarsShowWhatTheyPaint() {
+  QFETCH(QString, style);
+  QFETCH(Qt::Orientation, orientation);
+  const bool horizontal = orientation == Qt::Horizontal;
+  QScrollBar* bar = horizontal ? memo_->horizontalScrollBar() : memo_->verticalScrollBar();
+  QStyle* drawing = QStyleFactory::create(style);
+  QVERIFY(drawing != nullptr);
+  drawing->setParent(memo_);
+  bar->setStyle(drawing);
+  // Ranges of a few views, so that a page moves the handle far.
+  memo_->SetText(std::string(400, 'x') + "\r\n" + Lines(100));
+  QApplication::processEvents();
+  QVERIFY(bar->maximum() > 2 * bar->pageStep());
+  const QPoint origin = bar->mapTo(memo_->window(), QPoint(0, 0));
+  auto check = [&](const char* where) {
+    QApplication::processEvents();
+    const QImage shown = memo_->screen()
+                             ->grabWindow(memo_->window()->winId(), origin.x(), origin.y(),
+                                          bar->width(), bar->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage painted = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(shown.size() == painted.size());
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) wrong += shown.pixel(x, y) != painted.pixel(x, y);
+    }
+    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 pixels differ %2 (value %3)")
+                                        .arg(wrong)
+                                        .arg(QLatin1String(where))
+                                        .arg(bar->value())));
+  };
+  const int most = bar->maximum();
+  for (const int value :
+       {most, 0, most / 2, most / 2 + bar->singleStep(), most / 2 - bar->pageStep(), 1, most, 0}) {
+    bar->setValue(value);
+    check("after a move");
+    if (QTest::currentTestFailed()) return;
+  }
+  // Held down on the page past the handle: the handle comes page by page.
+  const QPoint page = horizontal ? QPoint(bar->width() - 2 * bar->height(), bar->height() / 2)
+                                 : QPoint(bar->width() / 2, bar->height() - 2 * bar->width());
+  QTest::mousePress(bar, Qt::LeftButton, {}, page);
+  QTRY_VERIFY(bar->value() >= 2 * bar->pageStep());
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, page);
+  check("after a page held down");
 }
 
 int main(int argc, char** argv) {
