@@ -100,8 +100,17 @@ Target ParseTarget(const std::string& address) {
   if (!url) throw Failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
   const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0);
   if (rc != CURLUE_OK) throw Failure(curl_url_strerror(rc));
-  return {address, UrlPart(url.get(), CURLUPART_SCHEME), UrlPart(url.get(), CURLUPART_HOST),
-          UrlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+  Target target{address, UrlPart(url.get(), CURLUPART_SCHEME), UrlPart(url.get(), CURLUPART_HOST),
+                UrlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+  // curl_url decodes a host's percent-encoding and refuses the control bytes below 0x20 that
+  // come out of it, but not DEL: "%7F" would reach the Host line and the name look-up raw.
+  if (std::any_of(target.host.begin(), target.host.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+      })) {
+    throw Failure(curl_url_strerror(CURLUE_BAD_HOSTNAME));
+  }
+  return target;
 }
 
 // Resolved here rather than by curl_url, which percent-encodes every byte of 0x80 and above of a

@@ -16,7 +16,7 @@ struct Target {
 };
 
 // An absolute address, taken apart by curl_url; throws Failure with curl_url's text when it is
-// none (a raw control byte or a NUL in it, for one).
+// none (a raw control byte or a NUL in it, for one, or a control byte in its host once decoded).
 Target ParseTarget(const std::string& address);
 
 // The address that a Location (trimmed, not empty) points to, seen from current, resolved by

@@ -201,7 +201,9 @@ TEST(Redirects, LoopFailsWithTooManyRedirects) {
   EXPECT_EQ(a.Connections(), 16u);
 }
 
-// Only http and https are followed; an address that curl cannot parse fails with curl's text too.
+// Only http and https are followed; an address that curl cannot parse fails with curl's text too,
+// and so does a host that holds a control byte once decoded: curl_url refuses "%01" itself but
+// lets "%7F" (DEL) through, which would go out raw in the Host line.
 TEST(Redirects, ToOtherSchemesOrBadAddressesFailWithLibcurlsText) {
   CURLU* url = curl_url();
   ASSERT_NE(url, nullptr);
@@ -211,13 +213,18 @@ TEST(Redirects, ToOtherSchemesOrBadAddressesFailWithLibcurlsText) {
   // libcurl 7.88 (Debian 12), 8.14 (Debian 13) and 8.22 (testing) word the refused scheme
   // differently.
   using Texts = std::vector<std::string>;
+  const std::string badHostname = "failure: " + std::string(curl_url_strerror(CURLUE_BAD_HOSTNAME));
   for (const auto& [location, expected] :
        {std::pair<std::string, Texts>{
             "ftp://127.0.0.1/file",
             {"failure: Protocol \"ftp\" not supported or disabled in libcurl",
              "failure: Protocol \"ftp\" disabled", "failure: Protocol \"ftp\" is disabled"}},
         std::pair<std::string, Texts>{"http://[::1/x",
-                                      {"failure: " + std::string(curl_url_strerror(badHost))}}}) {
+                                      {"failure: " + std::string(curl_url_strerror(badHost))}},
+        std::pair<std::string, Texts>{"http://a%01.example/x", {badHostname}},
+        std::pair<std::string, Texts>{"http://a%7F.example/x", {badHostname}},
+        std::pair<std::string, Texts>{"http://%7f/", {badHostname}},
+        std::pair<std::string, Texts>{"http://\xe4%7f/..", {badHostname}}}) {
     SCOPED_TRACE(location);
     ScriptedServer a({Reply(Redirect(location))});
     const std::string got = Fetch(a);
