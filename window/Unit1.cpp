@@ -72,21 +72,20 @@ void PlaceControl(QWidget* control, const QRect& bounds, int measured) {
   control->setFixedSize(scaled(bounds.width()), scaled(bounds.height()));
 }
 
-// The run button's disabled look, drawn off screen as a press paints it, with the pointer over the
-// button (a click) and away from it (a key): the style keeps each look it has drawn, and the press,
-// which paints that look before its request goes out, then only copies it.
+// The run button's disabled bevel, drawn off screen as a press paints it, with the pointer over the
+// button (a click) and away from it (a key): the style keeps each bevel it has drawn, and the
+// press, which paints the disabled look before its request goes out, then only copies it. (Its
+// caption is drawn from the glyphs at each paint; drawn here too, on this image, it took 3 MiB.)
 void PrepareDisabledLook(const QPushButton& button) {
   QStyleOptionButton option;
   option.initFrom(&button);
   option.state &= ~(QStyle::State_Enabled | QStyle::State_HasFocus);
   option.state |= QStyle::State_Raised;
-  option.text = button.text();
-  option.iconSize = button.iconSize();
   QImage scratch(button.size(), QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&scratch);
   for (const bool pointerOver : {false, true}) {
     option.state.setFlag(QStyle::State_MouseOver, pointerOver);
-    button.style()->drawControl(QStyle::CE_PushButton, &option, &painter, &button);
+    button.style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, &button);
   }
 }
 
