@@ -306,13 +306,20 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
   menu.exec(event->globalPos());
 }
 
-void TMemo::focusInEvent(QFocusEvent* event) {
-  QAbstractScrollArea::focusInEvent(event);
-  viewport()->update();
-}
+void TMemo::focusInEvent(QFocusEvent* /*event*/) { ShowFocusChange(); }
 
-void TMemo::focusOutEvent(QFocusEvent* event) {
-  QAbstractScrollArea::focusOutEvent(event);
+void TMemo::focusOutEvent(QFocusEvent* /*event*/) { ShowFocusChange(); }
+
+void TMemo::ShowFocusChange() {
+  // The focus changes the text's caret and selection colour, and the frame in a style that marks
+  // it; not the scroll bars, which QWidget's own handling would paint again with the frame. (A
+  // run's press moves the focus here and paints what is dirty before its request goes out.)
+  QRegion frame(rect());
+  for (const QObject* child : children()) {
+    const auto* widget = qobject_cast<const QWidget*>(child);
+    if (widget != nullptr && widget->isVisible()) frame -= widget->geometry();
+  }
+  update(frame);
   viewport()->update();
 }
 

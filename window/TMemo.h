@@ -162,6 +162,8 @@ class TMemo : public QAbstractScrollArea {
   void EnsureCaretVisible();
   void UpdateScrollBars();
   void SetSelectionClipboard() const;
+  // Paints again what a change of focus changes.
+  void ShowFocusChange();
 
   std::string text_;
   std::size_t shownUpTo_ = 0;  // the part of text_ the pane shows; the rest waits for a batch

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "MemoAccessible.h"
@@ -57,6 +58,7 @@ class TMemoTest : public QObject {
   void scrollRangesCoverTheText_data();
   void scrollRangesCoverTheText();
   void laysOutOnlyTheLinesInView();
+  void focusPaintsTextNotScrollBars();
   void measuresInTheFontFromItsParent();
   void menuCopiesAndSelectsAll();
   void keysGoBeforeTheWindowsShortcuts();
@@ -248,6 +250,39 @@ void TMemoTest::laysOutOnlyTheLinesInView() {
   memo_->viewport()->repaint();
   QCOMPARE(memo_->toPlainText().split(u'\n').at(50'000), QStringLiteral("line 50000"));
   QCOMPARE(zorvane::BlockCount(*memo_), 100'001);
+}
+
+// A change of focus paints the text again (its caret, its selection's colour), not the scroll
+// bars, whose look it does not change.
+void TMemoTest::focusPaintsTextNotScrollBars() {
+  memo_->SetText(Lines(100));
+  memo_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(memo_));
+  QTest::qWait(100);  // what the activation painted is done
+  class PaintCount : public QObject {
+   public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++counts[watched];
+      return false;
+    }
+    std::map<QObject*, int> counts;
+  } paints;
+  QWidget* const watched[] = {memo_->viewport(), memo_->verticalScrollBar(),
+                              memo_->horizontalScrollBar()};
+  for (QWidget* widget : watched) widget->installEventFilter(&paints);
+  for (const bool focus : {false, true, false}) {
+    paints.counts.clear();
+    if (focus) {
+      memo_->setFocus();
+    } else {
+      memo_->clearFocus();
+    }
+    QTRY_VERIFY(paints.counts[memo_->viewport()] > 0);
+    QTest::qWait(50);
+    QCOMPARE(paints.counts[memo_->verticalScrollBar()], 0);
+    QCOMPARE(paints.counts[memo_->horizontalScrollBar()], 0);
+  }
+  for (QWidget* widget : watched) widget->removeEventFilter(&paints);
 }
 
 // A pane made inside a window takes the window's font with no change event: its lines are
