@@ -418,9 +418,11 @@ void PlayerPaneTest::pipelineStartsBeforeControlsHear() {
   player->setMuted(true);
   GstElement* pipeline = PipelineOf(*player);
   QList<GstState> targets;  // where the pipeline was headed each time the controls heard "playing"
-  connect(player, &Playbin::stateChanged, this, [&] {
+  const QMetaObject::Connection heard = connect(player, &Playbin::stateChanged, this, [&] {
     if (player->state() == Playbin::State::Playing) targets.push_back(GST_STATE_TARGET(pipeline));
   });
+  // The lambda holds this function's locals: it goes with them, whatever fails.
+  const auto forget = qScopeGuard([&heard] { QObject::disconnect(heard); });
   pane_->PlayMedia(server_->Url("/long440.wav"));
   QCOMPARE(targets, QList<GstState>{GST_STATE_PLAYING});
   QVERIFY(WaitForPosition(300));
