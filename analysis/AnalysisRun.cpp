@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "HttpClient.h"
+#include "PlayDataFetch.h"
 #include "RunTexts.h"
 
 namespace zorvane {
@@ -58,14 +58,13 @@ void AnalysisRun(AnalysisHost& host, ResponseScanner& scanner, const RequestSett
     return;
   }
 
-  // Declared before the client, so the client is released first and the button enabled after.
+  // The request's client is released when FetchPlayData returns or throws, before the button is
+  // enabled again.
   const RunButtonDisabled runButton(host);
   host.ClearResults();
   const std::string AlbumId = CutAlbumId(lowered);
 
-  HttpClient client(settings);
-  client.HandleRedirects = true;
-  scanner.ResponseText.Assign(client.Get(PlayDataAddress(settings, AlbumId)));
+  scanner.ResponseText.Assign(FetchPlayData(settings, PlayDataAddress(settings, AlbumId)));
 
   host.AddResultLine(kSongSectionTitle);
   if (scanner.Present(kSongMarkers.presenceKey)) {

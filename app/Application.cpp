@@ -14,10 +14,10 @@
 
 #include "AnsiText.h"
 #include "Failure.h"
-#include "HttpClient.h"
 #include "MediaPlayerPane.h"
 #include "MemoAccessible.h"
 #include "MessageBoxes.h"
+#include "PlayDataFetch.h"
 #include "Unit1.h"
 
 namespace zorvane {
@@ -104,19 +104,21 @@ int TApplication::Run() {
   form_->activateWindow();
   // The window is painted first; the media player, whose framework takes longer to start than
   // the window (most of all on a first start, when GStreamer builds its plug-in registry), is
-  // checked and made right after. Should either fail (an element missing, a pipeline that cannot
-  // be made), the window goes and the start-up failure report ends the program, exit code 1.
+  // checked and made right after, and so is the play-data request (its module, with libcurl).
+  // Should either fail (an element missing, a pipeline that cannot be made, the module missing),
+  // the window goes and the start-up failure report ends the program, exit code 1.
   new AfterFirstExpose(form_->windowHandle(), [this] {
     try {
       form_->wmp1->CreatePlayer();
+      PreparePlayDataFetch();
     } catch (const std::exception& failure) {
       form_->hide();
       setQuitOnLastWindowClosed(false);
       ShowStartupFailure(failure);
       exit(1);
+      return;
     }
-    // So is what the first press would set up first: the request's library, the results' glyphs.
-    PrepareHttpClients();
+    // So is what the first press would draw first: the results' glyphs, the button's disabled look.
     form_->PrepareFirstRun();
   });
   const int code = exec();

@@ -17,6 +17,8 @@ set(_zorvane_docdir "${CMAKE_INSTALL_DATADIR}/doc/zorvane")
 if(TARGET zorvane)
   # Hardened as cmake/Hardening.cmake says (RELRO and immediate binding among it).
   install(TARGETS zorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The program's private request module, where the program looks for it (app/CMakeLists.txt).
+  install(TARGETS zorvane_request_module LIBRARY DESTINATION ${ZORVANE_REQUEST_MODULE_DIR})
 endif()
 
 install(FILES "${_zorvane_data}/${ZORVANE_APP_ID}.desktop"

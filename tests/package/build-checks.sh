@@ -1,5 +1,6 @@
 # The package check's checks of how the product was built, sourced by check-package.sh (which
-# sets build, scratch, source, cmake, generator, preload, cpack, deb, root and binary, and fail):
+# sets build, scratch, source, cmake, generator, preload, cpack, deb, root, binary and module, and
+# fail):
 # the hardening of the unpacked program, and a second build in other folders to the same bytes.
 
 # What DEB_BUILD_MAINT_OPTIONS=hardening=+all adds over hardening=-all to dpkg-buildflags' VAR,
@@ -62,7 +63,15 @@ check_hardening() {
 
   # The unpacked program: PIE, stack protector, fortified calls, RELRO, immediate binding, and
   # control-flow protection where the release's flags ask for it and its start files allow it.
+  # Its request module the same (a shared object: position-independent by its kind), but for
+  # fortify: none of its calls has a size the compiler knows, so none became a checked one (its
+  # compile commands carry the flag, checked above).
   mapfile -t options < <(control_flow_options "$compile")
+  if ! hardening-check --verbose --nofortify "${options[@]}" "$module" >"$scratch/hardening.txt" 2>&1; then
+    cat "$scratch/hardening.txt" >&2
+    fail "hardening-check finds the unpacked request module unhardened"
+  fi
+  cat "$scratch/hardening.txt"
   if ! hardening-check --verbose "${options[@]}" "$binary" >"$scratch/hardening.txt" 2>&1; then
     cat "$scratch/hardening.txt" >&2
     fail "hardening-check finds the unpacked program unhardened"
@@ -116,7 +125,7 @@ check_reproducible() {
   # Without the install's dependency on all targets, cpack packs what was built here.
   if ! "$cmake" -S "$src" -B "$bld" -G "$generator" -C "$preload" \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >"$again/configure.log" 2>&1 ||
-    ! "$cmake" --build "$bld" -j "$jobs" --target zorvane zorvane_package_docs \
+    ! "$cmake" --build "$bld" -j "$jobs" --target zorvane zorvane_request_module zorvane_package_docs \
       >"$again/build.log" 2>&1 ||
     ! "$cpack" -G DEB --config "$bld/CPackConfig.cmake" -B "$again/out" \
       >"$again/cpack.log" 2>&1; then

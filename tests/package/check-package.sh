@@ -90,6 +90,7 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 {
   echo ./usr/bin/zorvane
+  echo "./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/zorvane/libzorvane-request.so"
   echo "./usr/share/applications/$appid.desktop"
   echo "./usr/share/metainfo/$appid.metainfo.xml"
   for size in "${icon_sizes[@]}"; do echo "./usr/share/icons/hicolor/${size}x${size}/apps/zorvane.png"; done
@@ -115,19 +116,27 @@ done
 file -b "$root/usr/share/icons/hicolor/32x32/apps/zorvane.png" | grep -qE ', [124]-bit colormap,' ||
   fail "the 32 x 32 icon is not a 16-colour image"
 
-# Each library the binary links directly must come from a package it depends on (what
-# shlibdeps is for).
-ldd "$binary" >"$scratch/ldd.txt"
-readelf -d "$binary" | sed -nE 's/.*\(NEEDED\).*\[(.+)\]$/\1/p' >"$scratch/needed"
-[ -s "$scratch/needed" ] || fail "readelf found no NEEDED entries in usr/bin/zorvane"
-while read -r soname; do
-  path=$(awk -v soname="$soname" '$1 == soname && $2 == "=>" { print $3 }' "$scratch/ldd.txt")
-  [ -n "$path" ] || fail "$soname does not resolve on this system"
-  owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null) ||
-    fail "no installed package owns $path"
-  owner=${owner%%:*}
-  grep -qx "$owner" "$scratch/depends" || fail "$soname comes from $owner, which Depends does not name"
-done <"$scratch/needed"
+# The program's request module, which it loads from its own place (libcurl is linked there).
+module=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/zorvane/libzorvane-request.so
+file -b "$module" | grep -q '^ELF .*shared object.*, stripped' ||
+  fail "${module#"$root"/} is not a stripped ELF shared object: $(file -b "$module")"
+readelf -d "$binary" | grep -q 'NEEDED.*\[libcurl\.' && fail "usr/bin/zorvane links libcurl itself"
+
+# Each library the binary and its module link directly must come from a package it depends on
+# (what shlibdeps is for).
+for object in "$binary" "$module"; do
+  ldd "$object" >"$scratch/ldd.txt"
+  readelf -d "$object" | sed -nE 's/.*\(NEEDED\).*\[(.+)\]$/\1/p' >"$scratch/needed"
+  [ -s "$scratch/needed" ] || fail "readelf found no NEEDED entries in ${object#"$root"/}"
+  while read -r soname; do
+    path=$(awk -v soname="$soname" '$1 == soname && $2 == "=>" { print $3 }' "$scratch/ldd.txt")
+    [ -n "$path" ] || fail "$soname does not resolve on this system"
+    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null) ||
+      fail "no installed package owns $path"
+    owner=${owner%%:*}
+    grep -qx "$owner" "$scratch/depends" || fail "$soname comes from $owner, which Depends does not name"
+  done <"$scratch/needed"
+done
 
 step "hardening"
 check_hardening

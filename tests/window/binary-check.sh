@@ -9,8 +9,12 @@
 #                     the start-up failure report shows, OK ends the program with exit code 1
 #   engine            the program plays with GStreamer's playbin, without Qt Multimedia, and
 #                     starts with QT_NO_GLIB set as well
-#   first-expose      at the window's first expose none of the libraries loaded after it (GIO and
-#                     what it needs) is mapped; once the window is up they are
+#   first-expose      at the window's first expose none of the libraries loaded after it (GIO,
+#                     the request module with libcurl, and what they need) is mapped; once the
+#                     window is up they are
+#   missing-module    ZORVANE built to look for its request module where there is none: the
+#                     window goes, the start-up failure report names the file and the loader's
+#                     reason, OK ends the program with exit code 1
 #   binary-check.sh ZORVANE CASE [PROBE]   (PROBE: the first-expose case's preloaded probe)
 set -euo pipefail
 zorvane=$(realpath "$1")
@@ -188,17 +192,39 @@ case $case in
     pid=$!
     find_window Zorvane
     wait_for_file "$home/maps"
-    late='/(libgio-2\.0|libmount|libblkid|libselinux)\.so'
+    late='/(libgio-2\.0|libmount|libblkid|libselinux|libzorvane-request|libcurl|libssl|libcrypto|libgnutls|librtmp|libnettle|libhogweed|libgssapi_krb5|libkrb5|libk5crypto|libldap|liblber|libsasl2|libssh2|libpsl|libidn2|libnghttp2)[.-]'
     grep -qE '/libQt6Widgets\.so' "$home/maps" || fail "the probe's copy lists no Qt: $(head -3 "$home/maps")"
     mapped=$(grep -oE "$late[^ ]*" "$home/maps" | sort -u || true)
     [ -z "$mapped" ] || fail "mapped at the first expose: $mapped"
     # And they are loaded after it: the copy was taken early enough to tell.
     loaded() { grep -qE "$1" "/proc/$pid/maps" 2>/dev/null; }
-    for _ in $(seq 200); do loaded '/libgio-2\.0\.so' && break; sleep 0.05; done
-    loaded '/libgio-2\.0\.so' || fail "GIO is not loaded 10 s after the first expose"
+    for library in '/libgio-2\.0\.so' '/libzorvane-request\.so' '/libcurl\.so'; do
+      for _ in $(seq 200); do loaded "$library" && break; sleep 0.05; done
+      loaded "$library" || fail "$library is not loaded 10 s after the first expose"
+    done
     xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
     wait_exit "Alt+F4"
     [ "$rc" = 0 ] || fail "exit code $rc after closing, not 0"
+    ;;
+  missing-module)
+    HOME=$home "$zorvane" &
+    pid=$!
+    # The main window shows and goes again while the report comes: a search that meets it as it
+    # goes fails (xdotool's BadWindow), and is made again.
+    for _ in $(seq 200); do
+      wid=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Application Error$' 2>/dev/null | head -1) || true
+      [ -n "$wid" ] && break
+      sleep 0.05
+    done
+    [ -n "$wid" ] || fail "no window \"Application Error\" within 10 s"
+    if xdotool search --all --onlyvisible --pid "$pid" --name '^Zorvane$' >/dev/null; then
+      fail "the main window stays with the report"
+    fi
+    report_says "Exception Failure in module $(basename "$zorvane")." 无法载入播放数据请求模块 \
+      "$(dirname "$zorvane")/no-such-folder/libzorvane-request.so" "cannot open shared object file"
+    xdotool windowactivate --sync "$wid" key --clearmodifiers Return
+    wait_exit "OK"
+    [ "$rc" = 1 ] || fail "exit code $rc after the start-up failure, not 1"
     ;;
   *) fail "unknown case $case" ;;
 esac
