@@ -60,6 +60,11 @@ expect_text() {
   wait_for 10 "'$expect' heard after $*" heard_text "$expect"
 }
 heard_match() { said | grep -qE -- "$1"; }
+# heard_moving: the seek bar's name, and with it or after it its position past the start
+# ($past_start).
+heard_moving() {
+  said | awk '/播放进度/ { bar = 1 } bar' | grep -qE -- "$past_start"
+}
 # press KEY... then expect the address field heard (by its name, not the notice "Flash地址错误！").
 expect_field() {
   mark_now
@@ -160,45 +165,66 @@ expect_text "停止" Tab
 xdotool key --clearmodifiers space
 sleep 1
 expect_text "播放" shift+Tab
-if dpkg --compare-versions "$qt" ge 6.8; then
-  expect_text "正在播放" space
-else
-  xdotool key --clearmodifiers space
-fi
-# The seek bar while the song plays: listen for 4 s.
-expect_text "播放进度" Tab Tab Tab
-sleep 4
-# Before Qt 6.8 the bar is a spin button whose text is the time: Orca 43 says that text.
+# Before Qt 6.8 the bar is a spin button whose text is the time: Orca 43 says that text. Where it
+# is a slider, Orca says each new value as a number and then the bar's time.
 time_form='[0-9]{2}:[0-9]{2} / [0-9]{2}:[0-9]{2}'
 if dpkg --compare-versions "$qt" ge 6.8; then
   position="^([0-9]+|$time_form)\$"
   start='^(0|00:00 / 00:08)$'
+  past_start='^[1-7]$|(^| )00:0[1-7] / 00:08( |$)'
 else
   position="^$time_form\$"
   start='^00:00 / 00:08$'
+  past_start='(^| )00:0[1-7] / 00:08( |$)'
 fi
+# Play, on to the seek bar at once, as a person who knows the pane goes; once the bar reads 1 s
+# (asked on the accessibility bus, not from what Orca has said so far) pause, and back to the bar
+# for Home. Orca can be seconds behind when the machine is busy, more so while a song plays (the
+# bar's position changes ten times a second while it has not the focus): the 8 s song would
+# have ended before it had caught up, and of a bar's values that have piled up it says only the
+# newest, so Home's start would be lost in the next move. Paused, the start is the bar's last
+# value, heard however late, and the song cannot end and show its start instead.
+mark_now
+xdotool key --clearmodifiers space Tab Tab Tab
+"$here/seek-bar-past.py" 1 15 || fail "the song did not play on the seek bar"
+xdotool key --clearmodifiers shift+Tab shift+Tab shift+Tab space Tab Tab Tab
+if dpkg --compare-versions "$qt" ge 6.8; then
+  wait_for 20 "已暂停 heard after the pause button" heard_text "已暂停"
+fi
+# Orca has said the bar past its start (the paused bar, or the song's first move before it): what
+# it says after Home is Home's.
+wait_for 20 "the seek bar heard past its start" heard_moving
+mark_now
+xdotool key --clearmodifiers Home
+wait_for 20 "the start heard after Home" heard_match "$start"
+! said | grep -qE '^[0-9]{4,}$' || fail "the seek bar spoke milliseconds"
+# Played on from the start: the bar heard moving, then listened to for 4 s. Each position heard,
+# as "SECONDS TIMES". Positions are counted, not utterances: the bar moves about every 2.5 s with
+# the focus, so the 4 s hold at most two or three; one move a second is four or more, and a move
+# with every tick many utterances of one position. A step back (the song's end, which shows its
+# start at once) ends the count.
+mark_now
+xdotool key --clearmodifiers shift+Tab shift+Tab shift+Tab space Tab Tab Tab
+if dpkg --compare-versions "$qt" ge 6.8; then
+  wait_for 20 "正在播放 heard after the play button" heard_text "正在播放"
+fi
+# Its name may not be said again (Orca, behind, passes over the buttons it has already left):
+# any position past the start now is the song playing on from it.
+wait_for 20 "the seek bar's position heard while playing" heard_match "$past_start"
+mark_now
+sleep 4
 echo "seek bar while playing, 4 s: its position heard as"
 said | grep -E "$position" | sed 's/^/  /' || true
-# Each position heard, as "SECONDS TIMES" (where the bar is a slider, Orca says each new value as
-# a number and then the bar's time). Positions are counted, not utterances: the bar moves about
-# every 2.5 s with the focus, so the 4 s, which start once Orca has said the bar (seconds after
-# it took the focus when the machine is busy), hold two or three; one move a second is four or
-# more, and a move with every tick many utterances of one position. A step back (the song's end,
-# which shows its start at once) ends the count.
-positions=$(said | grep -E "$position" |
+# (Nothing heard in them, when Orca is far behind, is no move too many.)
+positions=$({ said | grep -E "$position" || true; } |
   awk '{ s = $1; if (s ~ /:/) { split(s, t, ":"); s = t[1] * 60 + t[2] } s += 0 }
        s < last { exit }
        { last = s; n[s]++ }
        END { for (s in n) print s, n[s] }')
 moves=$(grep -c . <<<"$positions" || true)
-[ "$moves" -ge 1 ] || fail "the seek bar's position never heard while playing"
 [ "$moves" -le 3 ] || fail "the seek bar moved $moves times in 4 s (about every 2.5 s with the focus)"
 ! awk '$2 > 2 { many = 1 } END { exit !many }' <<<"$positions" ||
   fail "a position of the seek bar said more than twice: $(tr '\n' ' ' <<<"$positions")"
-# Home: the start, as the time (or, where the bar is a slider, perhaps as whole seconds).
-mark_now
-xdotool key --clearmodifiers Home
-wait_for 10 "the start heard after Home" heard_match "$start"
 ! said | grep -qE '^[0-9]{4,}$' || fail "the seek bar spoke milliseconds"
 
 # Mute: one name, its state said; never the opposite name.
