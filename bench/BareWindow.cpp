@@ -5,17 +5,42 @@
 // time) in the window's own font, the address field's label in its bold as in the main window:
 // what a window with those texts pays (fontconfig, the font files, shaping). With --source URL its
 // player is given that address; the start-up probe starts it (play()) and reads its position.
+// Right after its player it loads and prepares the program's request module (libcurl and its TLS
+// libraries), as the program does: it links what the program links and holds, over a run, what
+// the program holds.
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <vector>
 
 #include "BenchPlayer.h"
 #include "ReferenceTexts.h"
+#include "RequestModuleAbi.h"
 #include "WindowFont.h"
+
+namespace {
+
+void LoadRequestModule() {
+  void* module = dlopen(ZORVANE_REQUEST_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
+  const auto entry =
+      module == nullptr
+          ? nullptr
+          : reinterpret_cast<ZorvaneRequestEntry>(dlsym(module, zorvane::kRequestEntryName));
+  if (entry == nullptr) {
+    std::fprintf(stderr, "bare window: no request module: %s\n", dlerror());
+    std::exit(1);
+  }
+  entry()->prepare();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -45,7 +70,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  new zorvane::bench::PlayerAfterFirstExpose(&window, source);
+  new zorvane::bench::PlayerAfterFirstExpose(&window, source, LoadRequestModule);
   window.show();
   return app.exec();
 }

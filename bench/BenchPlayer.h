@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 #include <utility>
 
 namespace zorvane::bench {
@@ -47,7 +48,9 @@ class BenchPlayer : public QObject {
 // Makes the player once the window's first expose has been handled.
 class PlayerAfterFirstExpose : public QObject {
  public:
-  PlayerAfterFirstExpose(QWidget* owner, QByteArray uri) : QObject(owner), uri_(std::move(uri)) {
+  // then, if given, runs right after the player is made.
+  PlayerAfterFirstExpose(QWidget* owner, QByteArray uri, std::function<void()> then = {})
+      : QObject(owner), uri_(std::move(uri)), then_(std::move(then)) {
     owner->winId();  // its QWindow, to watch before it is shown
     owner->windowHandle()->installEventFilter(this);
   }
@@ -55,13 +58,17 @@ class PlayerAfterFirstExpose : public QObject {
     auto* window = static_cast<QWindow*>(watched);
     if (event->type() == QEvent::Expose && window->isExposed()) {
       window->removeEventFilter(this);
-      QTimer::singleShot(0, this, [this] { new BenchPlayer(parent(), uri_); });
+      QTimer::singleShot(0, this, [this] {
+        new BenchPlayer(parent(), uri_);
+        if (then_) then_();
+      });
     }
     return false;
   }
 
  private:
   QByteArray uri_;
+  std::function<void()> then_;
 };
 
 }  // namespace zorvane::bench
