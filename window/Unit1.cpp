@@ -162,7 +162,7 @@ TForm1::~TForm1() = default;
 void TForm1::ApplyScaledLayout() {
   // The layout was made for a "0" 12 pixels high in 宋体; a face that measures otherwise
   // rescales it. The Latin face's taller cell leaves the layout alone.
-  const int measured = QFontMetrics(SongFace(font())).height();
+  const int measured = SongCellHeight(font());
   PlaceControl(Label1, kLabel1Bounds, measured);
   PlaceControl(Edit1, kEdit1Bounds, measured);
   PlaceControl(Memo1, kMemo1Bounds, measured);

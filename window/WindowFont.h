@@ -20,4 +20,9 @@ QFont WindowFont(int pixelSize);
 // (merging would only add a fallback list for the face, which its cell does not need).
 QFont SongFace(QFont font);
 
+// The height of 宋体's cell in windowFont (a WindowFont): QFontMetrics(SongFace(windowFont))
+// .height(), taken from the face that draws the window font's Chinese, which the window loads
+// anyway.
+int SongCellHeight(const QFont& windowFont);
+
 }  // namespace zorvane

@@ -74,6 +74,7 @@ void WindowScaleTest::dpiRule() {
   QCOMPARE(QFontInfo(form_->Memo1->font()).pixelSize(), fontPixels);
   // The rule measures 宋体's cell; the Latin face's taller one changes nothing.
   QCOMPARE(QFontMetrics(zorvane::SongFace(form_->font())).height(), cell);
+  QCOMPARE(zorvane::SongCellHeight(form_->font()), cell);  // as the window measures it
   // Noto CJK, a Chinese desktop's usual face, installed beside them changes none of it: the
   // Song-style stand-in draws the Chinese, the serif face the Latin.
   QVERIFY2(QFontDatabase::hasFamily(QStringLiteral("Noto Serif CJK SC")),

@@ -237,6 +237,7 @@ void PlayerControls::setFullControls(bool full) {
 }
 
 void PlayerControls::setScale(qreal factor) {
+  if (factor == scale_) return;  // as made: the style's pixmaps are not read again
   scale_ = factor;
   applyScale();
 }
@@ -248,8 +249,7 @@ void PlayerControls::applyScale() {
   }
   volumeSlider_->setFixedWidth(Scaled(kVolumeWidth, scale_));
   stopButton_->setIcon(AtSize(MediaButtonIcon(style(), QStyle::SP_MediaStop), iconSize()));
-  playIcon_ = QIcon();
-  pauseIcon_ = QIcon();
+  for (QIcon* icon : {&playIcon_, &pauseIcon_, &volumeIcon_, &mutedIcon_}) *icon = QIcon();
   setPlaying(playing_);
   setMuted(muted_);
   auto* rows = static_cast<QVBoxLayout*>(layout());
@@ -274,14 +274,15 @@ bool PlayerControls::eventFilter(QObject* watched, QEvent* event) {
 
 int PlayerControls::iconSize() const { return Scaled(kIconSize, scale_); }
 
+const QIcon& PlayerControls::sizedIcon(QIcon& icon, QStyle::StandardPixmap which) const {
+  if (icon.isNull()) icon = AtSize(MediaButtonIcon(style(), which), iconSize());
+  return icon;
+}
+
 void PlayerControls::setPlaying(bool playing) {
   playing_ = playing;
-  QIcon& icon = playing ? pauseIcon_ : playIcon_;
-  if (icon.isNull()) {
-    icon = AtSize(MediaButtonIcon(style(), playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay),
-                  iconSize());
-  }
-  playPauseButton_->setIcon(icon);
+  playPauseButton_->setIcon(playing ? sizedIcon(pauseIcon_, QStyle::SP_MediaPause)
+                                    : sizedIcon(playIcon_, QStyle::SP_MediaPlay));
   Name(playPauseButton_, playing ? kPauseName : kPlayName, true);
 }
 
@@ -308,9 +309,8 @@ void PlayerControls::setVolume(int percent) {
 void PlayerControls::setMuted(bool muted) {
   muted_ = muted;
   muteButton_->setChecked(muted);
-  muteButton_->setIcon(
-      AtSize(MediaButtonIcon(style(), muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume),
-             iconSize()));
+  muteButton_->setIcon(muted ? sizedIcon(mutedIcon_, QStyle::SP_MediaVolumeMuted)
+                             : sizedIcon(volumeIcon_, QStyle::SP_MediaVolume));
   // One name; a screen reader says whether it is checked ("取消静音, checked" would say the
   // opposite).
   Name(muteButton_, kMuteName, true);

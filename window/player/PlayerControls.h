@@ -59,6 +59,8 @@ class PlayerControls : public QWidget {
   void showTime(qint64 position, bool byPerson = false);
   void applyScale();
   int iconSize() const;
+  // icon, made at this scale from the style's which when it is first shown.
+  const QIcon& sizedIcon(QIcon& icon, QStyle::StandardPixmap which) const;
 
   QToolButton* playPauseButton_ = nullptr;
   QToolButton* stopButton_ = nullptr;
@@ -68,10 +70,12 @@ class PlayerControls : public QWidget {
   QToolButton* muteButton_ = nullptr;
   QSlider* volumeSlider_ = nullptr;
   qreal scale_ = 1.0;
-  // The play/pause button's two icons, each made when first shown at this scale: the button
-  // changes with every state of the song, twice as a song starts.
+  // The play/pause and mute buttons' icons, each made when first shown at this scale: the
+  // play/pause button changes with every state of the song, twice as a song starts.
   QIcon playIcon_;
   QIcon pauseIcon_;
+  QIcon volumeIcon_;
+  QIcon mutedIcon_;
   bool playing_ = false;
   bool muted_ = false;
   bool seekPressed_ = false;  // a mouse button is down on the seek bar
