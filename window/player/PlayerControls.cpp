@@ -58,9 +58,11 @@ QToolButton* MakeButton(QWidget* parent, const char* name) {
   return button;
 }
 
+// Sets a name only when it changes: Qt tells a screen reader of every name it is given, and the
+// buttons are named anew with every state of the song.
 void Name(QWidget* control, const QString& name, bool withToolTip) {
-  control->setAccessibleName(name);
-  if (withToolTip) control->setToolTip(name);
+  if (control->accessibleName() != name) control->setAccessibleName(name);
+  if (withToolTip && control->toolTip() != name) control->setToolTip(name);
 }
 
 // Qt's own pixmaps for the buttons, by base name ("<name>-<size>.png"; which sizes there are
@@ -289,8 +291,7 @@ void PlayerControls::setPlaying(bool playing) {
 void PlayerControls::setDuration(qint64 ms) {
   duration_ = ms;
   const int maximum = static_cast<int>(std::clamp<qint64>(ms, 0, INT_MAX));
-  seekSlider_->setRange(0, maximum);
-  seekSlider_->setPageStep(std::max(maximum / 10, 1));
+  seekSlider_->SetLength(maximum);
   if (!seekSlider_->isSliderDown()) showTime(seekSlider_->value());
 }
 

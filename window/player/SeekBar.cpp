@@ -4,6 +4,7 @@
 #include <QAccessibleTextInterface>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <algorithm>
 
 #include "Announcer.h"
 
@@ -93,14 +94,26 @@ SeekBar::SeekBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
 void SeekBar::Play(qint64 ms, const QString& text) {
   shownMs_ = ms;
   shownText_ = text;
-  // Every move of the handle is a value change a screen reader may speak (Orca 48 speaks each):
+  if (!hasFocus()) {
+    // The handle follows every position; a screen reader is told of a new value (Qt tells it of
+    // every one) only when the time it reads changes, once a second, not with every tick.
+    const bool newTime = text != reportedText_;
+    Report(ms, text, false);
+    if (newTime) {
+      setValue(static_cast<int>(ms));
+    } else {
+      MoveHandle(static_cast<int>(ms));
+    }
+    return;
+  }
+  // Every move of the handle is a value change a screen reader speaks (Orca 48 speaks each):
   // while the song plays on, it waits; a step back (a stop, another song) is shown at once.
-  if (hasFocus() && ms >= reportedMs_ &&
+  if (ms >= reportedMs_ &&
       (ms / 1000 == ReportedSeconds() ||
        (lastSaid_.isValid() && lastSaid_.elapsed() < Announcer::SpeakingTime(text)))) {
     return;
   }
-  Report(ms, text, hasFocus());
+  Report(ms, text, true);
   setValue(static_cast<int>(ms));
 }
 
@@ -110,10 +123,36 @@ void SeekBar::Moved(qint64 ms, const QString& text) {
   Report(ms, text, hasFocus());
 }
 
+void SeekBar::SetLength(int ms) {
+  CatchUp();  // a new range puts the handle back at the value
+  setRange(0, ms);
+  setPageStep(std::max(ms / 10, 1));  // a tenth
+}
+
 void SeekBar::focusInEvent(QFocusEvent* event) {
+  // The keys step from the value, which may be behind the handle by less than a second: told
+  // before the focus, when a screen reader still passes over the bar's changes.
+  CatchUp();
   // Said after the screen reader has said the bar (the announcer waits for the event loop).
   Report(shownMs_, shownText_, true);
   QSlider::focusInEvent(event);
+}
+
+void SeekBar::wheelEvent(QWheelEvent* event) {
+  CatchUp();  // the wheel steps from the value as well
+  QSlider::wheelEvent(event);
+}
+
+void SeekBar::MoveHandle(int ms) {
+  // Without tracking the handle moves and the value stays.
+  const bool tracking = hasTracking();
+  setTracking(false);
+  setSliderPosition(ms);
+  setTracking(tracking);
+}
+
+void SeekBar::CatchUp() {
+  if (!isSliderDown() && value() != sliderPosition()) setValue(sliderPosition());
 }
 
 void SeekBar::Report(qint64 ms, const QString& text, bool say) {

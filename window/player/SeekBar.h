@@ -3,7 +3,8 @@
 // whole seconds and says it as a time with the song's length ("00:05 / 00:20"), at a pace a
 // person can listen to. While it has the focus and the song plays, its handle moves (and a screen
 // reader hears of it) no more often than saying the time takes, about every two seconds; at once
-// when the person moves it or it takes the focus; without the focus, with every position.
+// when the person moves it or it takes the focus. Without the focus its handle follows every
+// position, and a screen reader is told of it when the time changes, once a second.
 
 #include <QElapsedTimer>
 #include <QSlider>
@@ -21,19 +22,26 @@ class SeekBar : public QSlider {
   void Play(qint64 ms, const QString& text);
   // The person moved the bar to ms, shown as text.
   void Moved(qint64 ms, const QString& text);
+  // The song lasts ms: the bar's range, the handle kept where it is.
+  void SetLength(int ms);
   // The position a screen reader is told, in whole seconds, and the time it says.
   int ReportedSeconds() const { return static_cast<int>(reportedMs_ / 1000); }
   const QString& ReportedText() const { return reportedText_; }
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void Report(qint64 ms, const QString& text, bool say);
+  // Moves the handle to ms without changing the value.
+  void MoveHandle(int ms);
+  // The value brought to where the handle is.
+  void CatchUp();
 
   qint64 reportedMs_ = 0;
   QString reportedText_;
-  QString shownText_;  // the last text Follow was given
+  QString shownText_;  // the last text Play or Moved was given
   qint64 shownMs_ = 0;
   QElapsedTimer lastSaid_;
 };

@@ -123,9 +123,11 @@ void PlayerControlsTest::cleanup() {
   recording_.reset();
 }
 
-// A song's position comes ten times a second. Without the focus the seek bar follows each; with
-// the focus its handle, and so what a screen reader hears of it, moves at most about every two
-// seconds, in whole seconds; a step back shows at once, and a key moves it at once.
+// A song's position comes ten times a second. Without the focus the seek bar's handle follows
+// each, and its value (which Qt tells a screen reader of with every change) changes only with the
+// time it reads, once a second; with the focus its handle, and so what a screen reader hears of
+// it, moves at most about every two seconds, in whole seconds; a step back shows at once, and a
+// key moves it at once, from where the handle is.
 void PlayerControlsTest::seekBarKeepsAListeningPace() {
   PlayerControls controls;
   controls.setDuration(20000);
@@ -135,31 +137,61 @@ void PlayerControlsTest::seekBarKeepsAListeningPace() {
   QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(seek)->valueInterface();
   QVERIFY(value != nullptr);
   QSignalSpy moves(seek, &QSlider::valueChanged);
+  int followed = 0;  // positions the handle was at when the next came
   const auto play = [&](int from) {
     moves.clear();
+    followed = 0;
     for (int ms = from; ms < from + 3000; ms += 100) {
       controls.setPosition(ms);
+      if (seek->sliderPosition() == ms) ++followed;
       QTest::qWait(100);
     }
     return moves.count();
   };
-  QCOMPARE(play(100), 30);
+  // 100 ms shows 00:00, then 00:01, 00:02 and 00:03.
+  QCOMPARE(play(100), 4);
+  QCOMPARE(followed, 30);
   QCOMPARE(value->currentValue().toInt(), 3);  // 3000 ms: whole seconds
+  controls.setPosition(3400);                  // the handle ahead of the value
+  QCOMPARE(seek->sliderPosition(), 3400);
+  QCOMPARE(moves.count(), 4);
+  controls.setDuration(30000);  // a new length keeps the handle where it is
+  QCOMPARE(seek->sliderPosition(), 3400);
 
   controls.activateWindow();
   seek->setFocus(Qt::TabFocusReason);
   QTRY_VERIFY(seek->hasFocus());
-  const int paced = play(3100);
+  QCOMPARE(seek->value(), 3400);  // caught up with the handle as it took the focus
+  const int paced = play(3500);
   qInfo("focused: %d moves in 3 s", paced);
   QVERIFY2(paced >= 1 && paced <= 2, qPrintable(QString::number(paced)));
-  QVERIFY(value->currentValue().toInt() >= 3 && value->currentValue().toInt() <= 5);
+  QVERIFY(value->currentValue().toInt() >= 3 && value->currentValue().toInt() <= 6);
 
   controls.setPosition(0);  // stopped: back at the start
   QCOMPARE(seek->value(), 0);
   QCOMPARE(value->currentValue().toInt(), 0);
   QTest::keyClick(seek, Qt::Key_End);
-  QCOMPARE(seek->value(), 20000);
-  QCOMPARE(value->currentValue().toInt(), 20);
+  QCOMPARE(seek->value(), 30000);
+  QCOMPARE(value->currentValue().toInt(), 30);
+
+  // Without the focus again, the handle ahead of the value: the wheel and a key step from the
+  // handle.
+  seek->clearFocus();
+  controls.setPosition(1000);
+  controls.setPosition(1700);
+  QCOMPARE(seek->value(), 1000);
+  const QPoint middle(seek->width() / 2, seek->height() / 2);
+  QWheelEvent wheel(middle, seek->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(seek, &wheel);  // a notch away from the user: a page forward here
+  QCOMPARE(seek->value(), 4700);
+  controls.setPosition(1000);
+  controls.setPosition(1700);
+  seek->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(seek->hasFocus());
+  QTest::keyClick(seek, Qt::Key_Right);
+  QCOMPARE(seek->value(), 6700);
+  QCOMPARE(value->currentValue().toInt(), 6);
 }
 
 // A screen reader reads the bar's position as the time with the song's length. Orca 43 says a
