@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Waits until the seek bar of the running zorvane reads at least SECONDS (its value on the
 # accessibility bus, as a screen reader reads it), asked directly rather than through what Orca
-# has said so far, which can be seconds late. Exits 1 when it has not within TIMEOUT seconds.
-#   seek-bar-past.py SECONDS TIMEOUT
+# has said so far, which can be seconds late; with --focused, also until it has the focus. Exits 1
+# when it has not within TIMEOUT seconds.
+#   seek-bar-past.py SECONDS TIMEOUT [--focused]
 import sys
 import time
 
@@ -26,7 +27,7 @@ def find_bar():
 
 
 def find(node, depth):
-    if node.get_name() == NAME and node.get_value_iface() is not None:
+    if node.get_name() == NAME and "Value" in node.get_interfaces():
         return node
     if depth > 12:
         return None
@@ -41,17 +42,23 @@ def find(node, depth):
 
 def main():
     seconds, timeout = float(sys.argv[1]), float(sys.argv[2])
+    focused = sys.argv[3:] == ["--focused"]
     deadline = time.monotonic() + timeout
     bar = None
     while time.monotonic() < deadline:
         try:
             bar = bar or find_bar()
-            if bar is not None and bar.get_value_iface().get_current_value() >= seconds:
+            if (
+                bar is not None
+                and Atspi.Value.get_current_value(bar) >= seconds
+                and (not focused or bar.get_state_set().contains(Atspi.StateType.FOCUSED))
+            ):
                 return 0
         except GLib.Error:
             bar = None  # the program's tree changed under the question: asked anew
         time.sleep(0.05)
-    print(f"seek-bar-past: the seek bar did not reach {seconds:g} s in {timeout:g} s", file=sys.stderr)
+    what = f"reach {seconds:g} s" + (" with the focus" if focused else "")
+    print(f"seek-bar-past: the seek bar did not {what} in {timeout:g} s", file=sys.stderr)
     return 1
 
 
