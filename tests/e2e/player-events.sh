@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # What the real zorvane binary sends a screen reader while a song plays, counted on the
-# accessibility bus with the event types Orca listens to: without the focus the seek bar tells of
-# a new value only when the time it reads changes (once a second, not with every position), and
-# the play/pause button's name is not told again while it stays the same; with the focus the
-# bar's moves still come, each a new time. A screen reader handles every event it is sent, and
-# one sent ten times a second puts all it says seconds behind on a busy machine.
+# accessibility bus with the event types Orca listens to: without the focus the seek bar's moves
+# are not told (the bar still reads the time when asked), nor is the play/pause button's name
+# while it stays the same; the bar taking the focus tells no value besides the focus (Orca 48
+# would say it after the bar); with the focus Home is told at once and the bar's moves while the
+# song plays on, each a new time. A screen reader handles every event it is sent, and one sent
+# ten times a second puts all it says seconds behind on a busy machine.
 # Runs inside scripts/with-desktop and scripts/with-accessibility-bus.
 #   player-events.sh ZORVANE ZORVANE_SITE WORK_DIR PUBLISHER_URL PLAYDATA_PORT
 set -euo pipefail
@@ -59,19 +60,24 @@ xdotool windowactivate --sync "$wid" key --clearmodifiers ctrl+a ctrl+v Tab spac
 # The song plays; the focus is on the results pane.
 "$here/seek-bar-past.py" 1 20 || fail "the song did not play"
 
-# --- the seek bar without the focus: a value change when the time it reads changes -------------
+# --- the seek bar without the focus: its moves not told, its time read ---------------------------
 record unfocused 2
 n=$(values unfocused | grep -c . || true)
 echo "unfocused: the seek bar's value told $n times in 2 s: $(values unfocused | tr '\n' ' ')"
-[ "$n" -ge 1 ] || fail "the seek bar told no value in 2 s of playing"
-[ "$n" -le 3 ] || fail "the seek bar told its value $n times in 2 s without the focus (once a second at most)"
-distinct unfocused || fail "the seek bar told one value twice in a row without the focus"
+[ "$n" -eq 0 ] || fail "the seek bar told its value $n times in 2 s without the focus"
 [ "$(button_names unfocused)" -eq 0 ] || fail "the play/pause button's unchanged name told again while playing"
+"$here/seek-bar-past.py" 3 5 || fail "the seek bar did not read the song's time without the focus"
+
+# --- the focus moved to the bar: the focus tells where it is, no value besides ------------------
+# From the results pane to the bar: play/pause, stop, mute, the seek bar.
+record focusing 1.5 Tab Tab Tab Tab
+"$here/seek-bar-past.py" 0 10 --focused || fail "the seek bar did not take the focus"
+awk -F'\t' '$2 == "object:state-changed:focused" && $4 == "播放进度"' focusing.events | grep -q . ||
+  fail "the seek bar's focus not told"
+[ "$(values focusing | grep -c . || true)" -eq 0 ] ||
+  fail "the seek bar told a value as it took the focus: $(values focusing | tr '\n' ' ')"
 
 # --- with the focus: Home is told at once, and the bar's moves while the song plays on ----------
-# From the results pane to the bar: play/pause, stop, mute, the seek bar.
-xdotool key --clearmodifiers Tab Tab Tab Tab
-"$here/seek-bar-past.py" 0 10 --focused || fail "the seek bar did not take the focus"
 record focused 4 Home
 echo "focused: the seek bar's value told as $(values focused | tr '\n' ' ')"
 [ "$(values focused | head -1)" = 0 ] || fail "Home not told as the start"

@@ -4,6 +4,7 @@
 #include <QAccessibleTextInterface>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <algorithm>
 
 #include "Announcer.h"
@@ -89,21 +90,20 @@ class SeekBarAccessible : public QAccessibleWidget, public QAccessibleValueInter
 SeekBar::SeekBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
   static const bool readable = (QAccessible::installFactory(&SeekBarAccessible::Create), true);
   (void)readable;
+  // Before anyone else hears of the action (the controls seek where the handle is).
+  connect(this, &QAbstractSlider::actionTriggered, this, &SeekBar::StepFromHandle);
 }
 
 void SeekBar::Play(qint64 ms, const QString& text) {
   shownMs_ = ms;
   shownText_ = text;
   if (!hasFocus()) {
-    // The handle follows every position; a screen reader is told of a new value (Qt tells it of
-    // every one) only when the time it reads changes, once a second, not with every tick.
-    const bool newTime = text != reportedText_;
+    // The handle follows every position, and a screen reader reads the time whenever it asks;
+    // it is not told of the moves. Qt would tell it of each value (ten a second), which Orca
+    // passes over without the focus only after handling each, and Orca 48 handles value changes
+    // after a focus change that came later: it would say stale ones once the bar has the focus.
     Report(ms, text, false);
-    if (newTime) {
-      setValue(static_cast<int>(ms));
-    } else {
-      MoveHandle(static_cast<int>(ms));
-    }
+    MoveHandle(static_cast<int>(ms));
     return;
   }
   // Every move of the handle is a value change a screen reader speaks (Orca 48 speaks each):
@@ -130,16 +130,51 @@ void SeekBar::SetLength(int ms) {
 }
 
 void SeekBar::focusInEvent(QFocusEvent* event) {
-  // The keys step from the value, which may be behind the handle by less than a second: told
-  // before the focus, when a screen reader still passes over the bar's changes.
-  CatchUp();
   // Said after the screen reader has said the bar (the announcer waits for the event loop).
   Report(shownMs_, shownText_, true);
   QSlider::focusInEvent(event);
 }
 
+void SeekBar::keyPressEvent(QKeyEvent* event) {
+  handleBefore_ = sliderPosition();
+  QSlider::keyPressEvent(event);
+  handleBefore_ = -1;
+}
+
+void SeekBar::StepFromHandle(int action) {
+  if (handleBefore_ < 0) return;  // not a key's
+  // Qt steps from the value, which is behind the handle after playing without the focus.
+  qint64 step = 0;
+  switch (action) {
+    case SliderSingleStepAdd:
+      step = singleStep();
+      break;
+    case SliderSingleStepSub:
+      step = -singleStep();
+      break;
+    case SliderPageStepAdd:
+      step = pageStep();
+      break;
+    case SliderPageStepSub:
+      step = -pageStep();
+      break;
+    default:
+      break;  // Home and End go to an end wherever the handle is
+  }
+  if (step != 0) {
+    setSliderPosition(
+        static_cast<int>(std::clamp<qint64>(handleBefore_ + step, minimum(), maximum())));
+  }
+  if (sliderPosition() == value() && value() != handleBefore_) {
+    // The handle moves to the value it had: Qt tells no one and draws nothing.
+    update();
+    QAccessibleValueChangeEvent moved(this, value());
+    QAccessible::updateAccessibility(&moved);
+  }
+}
+
 void SeekBar::wheelEvent(QWheelEvent* event) {
-  CatchUp();  // the wheel steps from the value as well
+  CatchUp();  // the wheel steps from the value
   QSlider::wheelEvent(event);
 }
 

@@ -4,7 +4,8 @@
 // person can listen to. While it has the focus and the song plays, its handle moves (and a screen
 // reader hears of it) no more often than saying the time takes, about every two seconds; at once
 // when the person moves it or it takes the focus. Without the focus its handle follows every
-// position, and a screen reader is told of it when the time changes, once a second.
+// position and a screen reader is not told of the moves (it reads the time when it asks); its
+// value then stays behind, and a key steps from the handle, not from the value.
 
 #include <QElapsedTimer>
 #include <QSlider>
@@ -30,6 +31,7 @@ class SeekBar : public QSlider {
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:
@@ -38,12 +40,15 @@ class SeekBar : public QSlider {
   void MoveHandle(int ms);
   // The value brought to where the handle is.
   void CatchUp();
+  // A key's step (action) made from where the handle was, not from the value.
+  void StepFromHandle(int action);
 
   qint64 reportedMs_ = 0;
   QString reportedText_;
   QString shownText_;  // the last text Play or Moved was given
   qint64 shownMs_ = 0;
   QElapsedTimer lastSaid_;
+  int handleBefore_ = -1;  // where the handle was as a key came, while it is handled
 };
 
 }  // namespace zorvane

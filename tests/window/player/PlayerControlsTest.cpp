@@ -124,10 +124,10 @@ void PlayerControlsTest::cleanup() {
 }
 
 // A song's position comes ten times a second. Without the focus the seek bar's handle follows
-// each, and its value (which Qt tells a screen reader of with every change) changes only with the
-// time it reads, once a second; with the focus its handle, and so what a screen reader hears of
-// it, moves at most about every two seconds, in whole seconds; a step back shows at once, and a
-// key moves it at once, from where the handle is.
+// each while its value, which Qt tells a screen reader of with every change, stays (a screen
+// reader reads the time when it asks); taking the focus changes no value either. With the focus
+// its handle, and so what a screen reader hears of it, moves at most about every two seconds, in
+// whole seconds; a step back shows at once, and a key moves it at once, from where the handle is.
 void PlayerControlsTest::seekBarKeepsAListeningPace() {
   PlayerControls controls;
   controls.setDuration(20000);
@@ -148,21 +148,22 @@ void PlayerControlsTest::seekBarKeepsAListeningPace() {
     }
     return moves.count();
   };
-  // 100 ms shows 00:00, then 00:01, 00:02 and 00:03.
-  QCOMPARE(play(100), 4);
+  QCOMPARE(play(100), 0);
   QCOMPARE(followed, 30);
   QCOMPARE(value->currentValue().toInt(), 3);  // 3000 ms: whole seconds
-  controls.setPosition(3400);                  // the handle ahead of the value
-  QCOMPARE(seek->sliderPosition(), 3400);
-  QCOMPARE(moves.count(), 4);
+  controls.setPosition(3400);
   controls.setDuration(30000);  // a new length keeps the handle where it is
   QCOMPARE(seek->sliderPosition(), 3400);
+  QCOMPARE(seek->value(), 3400);
+  controls.setPosition(3600);  // the handle ahead of the value
 
+  moves.clear();
   controls.activateWindow();
   seek->setFocus(Qt::TabFocusReason);
   QTRY_VERIFY(seek->hasFocus());
-  QCOMPARE(seek->value(), 3400);  // caught up with the handle as it took the focus
-  const int paced = play(3500);
+  QCOMPARE(moves.count(), 0);  // the focus tells the screen reader where the bar is
+  QCOMPARE(value->currentValue().toInt(), 3);
+  const int paced = play(3700);
   qInfo("focused: %d moves in 3 s", paced);
   QVERIFY2(paced >= 1 && paced <= 2, qPrintable(QString::number(paced)));
   QVERIFY(value->currentValue().toInt() >= 3 && value->currentValue().toInt() <= 6);
@@ -174,24 +175,40 @@ void PlayerControlsTest::seekBarKeepsAListeningPace() {
   QCOMPARE(seek->value(), 30000);
   QCOMPARE(value->currentValue().toInt(), 30);
 
-  // Without the focus again, the handle ahead of the value: the wheel and a key step from the
-  // handle.
+  // Without the focus again, the handle ahead of the value: the wheel, and the keys once the bar
+  // has the focus again, step from the handle.
   seek->clearFocus();
   controls.setPosition(1000);
   controls.setPosition(1700);
-  QCOMPARE(seek->value(), 1000);
+  QCOMPARE(seek->value(), 30000);
+  QCOMPARE(seek->sliderPosition(), 1700);
   const QPoint middle(seek->width() / 2, seek->height() / 2);
   QWheelEvent wheel(middle, seek->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(seek, &wheel);  // a notch away from the user: a page forward here
   QCOMPARE(seek->value(), 4700);
-  controls.setPosition(1000);
-  controls.setPosition(1700);
-  seek->setFocus(Qt::TabFocusReason);
-  QTRY_VERIFY(seek->hasFocus());
-  QTest::keyClick(seek, Qt::Key_Right);
-  QCOMPARE(seek->value(), 6700);
-  QCOMPARE(value->currentValue().toInt(), 6);
+  // Each key from the handle ahead of the value (or behind it); Home from a value that is
+  // already the start.
+  struct Step {
+    Qt::Key key;
+    int from;
+    int to;
+  };
+  for (const Step step :
+       {Step{Qt::Key_Right, 1700, 6700}, Step{Qt::Key_Left, 9200, 4200},
+        Step{Qt::Key_PageUp, 1700, 4700}, Step{Qt::Key_PageDown, 9200, 6200},
+        Step{Qt::Key_Left, 5100, 100}, Step{Qt::Key_Left, 4900, 0}, Step{Qt::Key_Home, 900, 0}}) {
+    seek->clearFocus();
+    controls.setPosition(step.from - 100);
+    controls.setPosition(step.from);
+    QCOMPARE(seek->sliderPosition(), step.from);
+    seek->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(seek->hasFocus());
+    QTest::keyClick(seek, step.key);
+    QCOMPARE(seek->value(), step.to);
+    QCOMPARE(seek->sliderPosition(), step.to);
+    QCOMPARE(value->currentValue().toInt(), step.to / 1000);
+  }
 }
 
 // A screen reader reads the bar's position as the time with the song's length. Orca 43 says a
@@ -239,9 +256,9 @@ void PlayerControlsTest::seekBarTakesClicksAndDrags() {
 
   const qint64 pressAt = recording_->Frames();
   if (how == QLatin1String("drag")) {
-    QTest::mousePress(seek, Qt::LeftButton, {}, PointFor(seek, seek->value()));
+    QTest::mousePress(seek, Qt::LeftButton, {}, PointFor(seek, seek->sliderPosition()));
     for (int step = 1; step <= 5; ++step) {
-      const QPoint from = PointFor(seek, seek->value());
+      const QPoint from = PointFor(seek, seek->sliderPosition());
       QTest::mouseMove(seek, from + (target - from) * step / 5, 20);
     }
   } else {
@@ -312,8 +329,8 @@ void PlayerControlsTest::keyboardWorksTheControls() {
   };
   seek->setFocus(Qt::TabFocusReason);
   for (const SeekKey& step : seekKeys) {
-    QTest::qWait(300);  // the position moves on between the steps
-    const qint64 before = seek->value();
+    QTest::qWait(300);                             // the position moves on between the steps
+    const qint64 before = seek->sliderPosition();  // where the handle is shown
     const qint64 wanted = step.expected(before);
     QTest::keyClick(seek, step.key);
     QVERIFY2(QTest::qWaitFor([&] { return std::abs(PlayerOf(*pane_)->position() - wanted) < 250; },
