@@ -179,9 +179,8 @@ else
 fi
 # Play, on to the seek bar at once, as a person who knows the pane goes; once the bar reads 1 s
 # (asked on the accessibility bus, not from what Orca has said so far) pause, and back to the bar
-# for Home. Orca can be seconds behind when the machine is busy, more so while a song plays (the
-# bar's position changes ten times a second while it has not the focus): the 8 s song would
-# have ended before it had caught up, and of a bar's values that have piled up it says only the
+# for Home. Orca can be seconds behind when the machine is busy: the 8 s song would have ended
+# before it had caught up, and of a bar's values that have piled up it says only the
 # newest, so Home's start would be lost in the next move. Paused, the start is the bar's last
 # value, heard however late, and the song cannot end and show its start instead.
 mark_now
