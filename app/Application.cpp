@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThreadPool>
 #include <QWindow>
 #include <cstdlib>
 #include <functional>
@@ -39,8 +40,17 @@ int& PrepareQt(int& argc) {
   // The window scales itself by the screen's dpi in whole pixels; Qt's fractional scaling on
   // top of that would scale it twice.
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // Qt's raster engine hands each fill of 96 pixel rows or more (the results pane's scroll bar
+  // has some) to a pool of threads in parts and waits for them: up to one thread a processor,
+  // each kept 30 s with its stack and malloc arena (8 threads on 15 processors, 0.3 MiB of a
+  // playing run), for a bar that one thread repaints as fast. With this set Qt 6.8 fills on the
+  // calling thread; Qt 6.4 fills on its global pool, which LimitPaintThreads keeps to one thread.
+  qputenv("QT_NO_GUI_THREADPOOL", "1");
   return argc;
 }
+
+// The program gives Qt's global pool no work of its own.
+void LimitPaintThreads() { QThreadPool::globalInstance()->setMaxThreadCount(1); }
 
 // Calls then once, after the window's first expose has been handled (its first paint is done).
 class AfterFirstExpose : public QObject {
@@ -88,6 +98,7 @@ TApplication::TApplication(const char* programName)
   }
   setWindowIcon(QIcon(QStringLiteral(":/icons/zorvane.png")));
   InstallMemoAccessible();
+  LimitPaintThreads();
 }
 
 TApplication::~TApplication() = default;

@@ -12,6 +12,9 @@
 #   first-expose      at the window's first expose none of the libraries loaded after it (GIO,
 #                     the request module with libcurl, and what they need) is mapped; once the
 #                     window is up they are
+#   paint-threads     once the window is up and painted again, the program holds at most one
+#                     thread of Qt's painting pool (Qt's raster engine would fill the results
+#                     pane's scroll bar on up to one thread a processor, each kept 30 s)
 #   missing-module    ZORVANE built to look for its request module where there is none: the
 #                     window goes, the start-up failure report names the file and the loader's
 #                     reason, OK ends the program with exit code 1
@@ -202,6 +205,23 @@ case $case in
       for _ in $(seq 200); do loaded "$library" && break; sleep 0.05; done
       loaded "$library" || fail "$library is not loaded 10 s after the first expose"
     done
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+    wait_exit "Alt+F4"
+    [ "$rc" = 0 ] || fail "exit code $rc after closing, not 0"
+    ;;
+  paint-threads)
+    HOME=$home "$zorvane" &
+    pid=$!
+    find_window Zorvane
+    # Painted again whole, twice, after its first paint (a minimised window shown again).
+    for _ in 1 2; do
+      xdotool windowminimize --sync "$wid"
+      xdotool windowactivate --sync "$wid"
+      sleep 0.3
+    done
+    pooled=$(cat /proc/"$pid"/task/*/comm | grep -c '^Thread (pooled)$' || true)
+    echo "threads of Qt's pool: $pooled (processors: $(nproc))"
+    [ "$pooled" -le 1 ] || fail "$pooled threads of Qt's painting pool, not at most 1"
     xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
     wait_exit "Alt+F4"
     [ "$rc" = 0 ] || fail "exit code $rc after closing, not 0"
