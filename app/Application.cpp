@@ -3,7 +3,9 @@
 #include <cxxabi.h>
 #include <malloc.h>
 
+#include <QAccessible>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -11,6 +13,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <typeinfo>
 
 #include "AnsiText.h"
@@ -29,11 +32,18 @@ namespace {
 // glibc raises that bound as large blocks are freed (a reply's buffer while it grows) and then
 // keeps every freed block below 32 MiB in the process, the steps by which a large album's list
 // and results text grow among them.
-void HandLargeBlocksBack() { mallopt(M_MMAP_THRESHOLD, 1 << 20); }
+//
+// And one heap for every thread: the threads beside the window's (the toolkit's, the media
+// framework's, the font database's at start) allocate little, and a heap each would keep free
+// memory that the others cannot use (0.2-0.4 MiB over a playing run).
+void SetUpHeap() {
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_ARENA_MAX, 1);
+}
 
 // Settings that Qt reads once, when the application object is created; hands argc on.
 int& PrepareQt(int& argc) {
-  HandLargeBlocksBack();
+  SetUpHeap();
   // The player's engine hears GStreamer through a bus watch on GLib's main context, which Qt
   // runs only with its GLib event loop: a QT_NO_GLIB from outside would leave it deaf.
   qunsetenv("QT_NO_GLIB");
@@ -51,6 +61,16 @@ int& PrepareQt(int& argc) {
 
 // The program gives Qt's global pool no work of its own.
 void LimitPaintThreads() { QThreadPool::globalInstance()->setMaxThreadCount(1); }
+
+// Qt's accessibility bridge connects to the session bus when it is first asked for; in a session
+// without one, D-Bus starts one then (dbus-launch), tens of milliseconds in which the main thread
+// only waits. The font database, which the window needs next, loads meanwhile on a thread of its
+// own (QFontDatabase is thread-safe), instead of after the wait.
+void ConnectAccessibilityBesideFonts() {
+  std::thread fonts([] { QFontDatabase::families(); });
+  QAccessible::isActive();
+  fonts.join();
+}
 
 // Calls then once, after the window's first expose has been handled (its first paint is done).
 class AfterFirstExpose : public QObject {
@@ -106,6 +126,7 @@ TApplication::~TApplication() = default;
 int TApplication::Run() {
   try {
     RequireAnsiCodec();
+    ConnectAccessibilityBesideFonts();
     form_ = std::make_unique<TForm1>(scanner_);
   } catch (const std::exception& failure) {
     ShowStartupFailure(failure);
