@@ -7,8 +7,9 @@
 //   zorvane_playbin_reference [--prepared] URI SECONDS REPORT
 // With --prepared the playbin is made at start-up and prepared as the program prepares its own
 // after its window's first expose: the program's flags and sound sink settings, the sink taken
-// to READY, the plug-ins of the elements a song's pipeline makes loaded, and GIO's default TLS
-// database loaded. The press then only gives it the address and plays it.
+// to READY, the plug-ins of the elements a song's pipeline makes loaded, GIO's default TLS
+// database loaded and its proxy resolver chosen. The press then only gives it the address and
+// plays it.
 #include <gio/gio.h>
 #include <gst/gst.h>
 
@@ -64,6 +65,7 @@ GstElement* Prepare() {
   if (GTlsDatabase* database = g_tls_backend_get_default_database(g_tls_backend_get_default())) {
     g_object_unref(database);
   }
+  g_proxy_resolver_get_default();  // chosen and made, as the program's is: it looks nothing up
   return playbin;
 }
 
