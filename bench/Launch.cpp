@@ -46,6 +46,22 @@ bool Reap(pid_t pid, int timeoutMs, int& status, rusage& usage) {
   return false;
 }
 
+// The process's resident peak as /proc gives it now, 0 when it cannot (the process gone). It
+// comes from the kernel's exact counters; wait4's ru_maxrss (kernels from 6.2 on) from the
+// approximate ones kept per processor, which lag by up to 32 pages a processor: here 0.9-1.2 MiB
+// under a playing run's plateau, jittering by 0.4 MiB.
+long ProcPeakRssKiB(pid_t pid) {
+  std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long kib = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib;
+}
+
 }  // namespace
 
 std::unique_ptr<Launched> Launched::Start(const LaunchOptions& options, std::string& error) {
@@ -154,9 +170,11 @@ std::optional<LaunchReport> Launch(const LaunchOptions& options, std::string& er
   report.startNs = launched->startNs();
   std::optional<std::string> line;
   if (!options.probe.empty()) line = launched->ReadLine(options.timeoutMs);
+  // Read as the probe reports (a playing run's plateau), before the close tears the process down.
+  const long reportedPeakKiB = line ? ProcPeakRssKiB(launched->pid()) : 0;
   const bool ended = launched->Finish(options.probe.empty() || line ? options.timeoutMs : 0);
   report.endNs = MonotonicNs();
-  report.peakRssKiB = launched->peakRssKiB();
+  report.peakRssKiB = std::max(launched->peakRssKiB(), reportedPeakKiB);
   const int status = launched->status();
   if (!ended) {
     error = program + " did not end in time";

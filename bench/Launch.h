@@ -20,7 +20,8 @@ struct LaunchReport {
   long long exposeNs = -1;    // exec to the first expose of a window
   long long pressNs = -1;     // CLOCK_MONOTONIC when the probe pressed the run button
   long long positionMs = -1;  // the media player's position when the probe closed the window
-  long peakRssKiB = 0;        // over the whole life of the process
+  long peakRssKiB = 0;        // over the whole life of the process (wait4's, or /proc's at the
+                              // probe's report where higher)
 };
 
 struct LaunchOptions {
